@@ -1,0 +1,38 @@
+// The output buffer.
+#include "driver/output.h"
+
+#include <charconv>
+#include <utility>
+
+namespace snipt {
+
+output_buffer::output_buffer(output_sink sink)
+    : sink_(std::move(sink)),
+      buffer_(block_size),
+      pos_(buffer_.data()),
+      end_(buffer_.data() + buffer_.size()) {}
+
+void output_buffer::put_int(std::int64_t v) { pos_ = std::to_chars(pos_, pos_ + 20, v).ptr; }
+
+void output_buffer::put_hex(std::uint16_t v) { pos_ = std::to_chars(pos_, pos_ + 4, v, 16).ptr; }
+
+void output_buffer::write(std::string_view s) {
+  while (!s.empty()) {
+    std::size_t room = static_cast<std::size_t>(end_ - pos_);
+    if (room == 0) {
+      flush();
+      continue;
+    }
+    std::size_t n = s.size() < room ? s.size() : room;
+    put(s.substr(0, n));
+    s.remove_prefix(n);
+  }
+}
+
+void output_buffer::flush() {
+  std::string_view block(buffer_.data(), static_cast<std::size_t>(pos_ - buffer_.data()));
+  if (error_ == 0 && !block.empty()) error_ = sink_(block);
+  pos_ = buffer_.data();
+}
+
+}  // namespace snipt

@@ -1,0 +1,57 @@
+// The output buffer: collects the document and hands it to a sink in large
+// blocks. Writers reserve room first and then append without checks.
+#ifndef SNIPT_DRIVER_OUTPUT_H_
+#define SNIPT_DRIVER_OUTPUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace snipt {
+
+// Takes one block of the document; returns 0, or an errno value on failure.
+using output_sink = std::function<int(std::string_view block)>;
+
+class output_buffer {
+ public:
+  static constexpr std::size_t block_size = 256 * 1024;
+  // The most any writer reserves at once.
+  static constexpr std::size_t max_reserve = 4096;
+
+  explicit output_buffer(output_sink sink);
+
+  // Makes room for n bytes (at most max_reserve) for the put functions.
+  void reserve(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - pos_) < n) flush();
+  }
+  void put(std::string_view s) {
+    std::memcpy(pos_, s.data(), s.size());
+    pos_ += s.size();
+  }
+  void put_byte(char c) { *pos_++ = c; }
+  // Decimal, with a leading "-" when negative: at most 20 bytes.
+  void put_int(std::int64_t v);
+  // Lower-case hexadecimal without leading zeros: at most 4 bytes.
+  void put_hex(std::uint16_t v);
+  // Appends text of any length.
+  void write(std::string_view s);
+
+  // Hands what is collected to the sink. After the sink's first failure
+  // nothing more is handed on and error() keeps that failure.
+  void flush();
+  int error() const { return error_; }
+
+ private:
+  output_sink sink_;
+  std::vector<char> buffer_;
+  char* pos_;
+  char* end_;
+  int error_ = 0;
+};
+
+}  // namespace snipt
+
+#endif  // SNIPT_DRIVER_OUTPUT_H_

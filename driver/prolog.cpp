@@ -1,0 +1,70 @@
+// The document prolog and trailer.
+#include "driver/prolog.h"
+
+#include <string_view>
+
+#include "driver/output.h"
+
+namespace snipt {
+namespace {
+
+// Several of these procedures (box, line, mf, mm, cm, ej, paperheight) are
+// used by no fragment; they are part of the format all the same.
+constexpr std::string_view prolog_lines[] = {
+    "%!PS-Adobe-3.0",
+    "%%Title: (stdin)",
+    "%%Creator: snipt",
+    "%%Pages: (atend)",
+    "%%EndComments",
+    "%%BeginProcSet",
+    "/bd { bind def } bind def",
+    "/ld { load def } bd",
+    "/c  /copy ld",
+    "/e  /exch ld",
+    "/p  /pop ld",
+    "/s  /show ld",
+    "/lw /setlinewidth ld",
+    "/sg /setgray ld",
+    "/st /stroke ld",
+    "/np /newpath ld",
+    "/cp /closepath ld",
+    "/crp /currentpoint ld",
+    "/chp /charpath ld",
+    "/ro /rotate ld",
+    "/tr /translate ld",
+    "/gs /gsave ld",
+    "/gr /grestore ld",
+    "/ej /showpage ld",
+    "/mm { 72 mul 25.4 div } bd",
+    "/cm { 72 mul 2.54 div } bd",
+    "/mv { transform round exch round exch itransform moveto } bd",
+    "/ln { transform round exch round exch itransform lineto } bd",
+    "/rm { exch crp 4 1 roll add 3 1 roll add mv } bd",
+    "/rl { exch crp 4 1 roll add 3 1 roll add ln } bd",
+    "/sf { exch findfont exch scalefont setfont } bd",
+    "/mf { exch findfont exch makefont setfont } bd",
+    "/box { np 4 c p p mv 4 c p e ln p 2 c ln e p e p ln cp } bd",
+    "/line { np 4 c p p mv ln p p } bd",
+    "/paperwidth 210 mm def",
+    "/paperheight 297 mm def",
+    "/landscape { 90 ro 0 paperwidth neg tr } bd",
+    "%%EndProcSet",
+};
+
+}  // namespace
+
+void emit_prolog(output_buffer& out) {
+  for (std::string_view line : prolog_lines) {
+    out.write(line);
+    out.write("\r\n");
+  }
+}
+
+void emit_trailer(output_buffer& out, std::int64_t pages) {
+  out.reserve(64);
+  out.put("%%Trailer\r\n%%Pages: ");
+  out.put_int(pages);
+  out.put("\r\n%%EOF\r\n");
+}
+
+}  // namespace snipt

@@ -1,0 +1,346 @@
+#!/usr/bin/env python3
+"""Reference model of snipt's PostScript output, written in plain Python.
+
+render(data, seed, vertical, portrait) returns the exact bytes that snipt
+(vertical=0) or sniptv (vertical=1) writes for the Shift-JIS input `data`
+when its generator is seeded with `seed` instead of the clock.
+
+Command line:
+    python3 test/reference_model.py --seed N --vertical 0|1 --portrait 0|1 < in > out
+"""
+
+import argparse
+import sys
+
+PROLOG = (
+    "%!PS-Adobe-3.0",
+    "%%Title: (stdin)",
+    "%%Creator: snipt",
+    "%%Pages: (atend)",
+    "%%EndComments",
+    "%%BeginProcSet",
+    "/bd { bind def } bind def",
+    "/ld { load def } bd",
+    "/c  /copy ld",
+    "/e  /exch ld",
+    "/p  /pop ld",
+    "/s  /show ld",
+    "/lw /setlinewidth ld",
+    "/sg /setgray ld",
+    "/st /stroke ld",
+    "/np /newpath ld",
+    "/cp /closepath ld",
+    "/crp /currentpoint ld",
+    "/chp /charpath ld",
+    "/ro /rotate ld",
+    "/tr /translate ld",
+    "/gs /gsave ld",
+    "/gr /grestore ld",
+    "/ej /showpage ld",
+    "/mm { 72 mul 25.4 div } bd",
+    "/cm { 72 mul 2.54 div } bd",
+    "/mv { transform round exch round exch itransform moveto } bd",
+    "/ln { transform round exch round exch itransform lineto } bd",
+    "/rm { exch crp 4 1 roll add 3 1 roll add mv } bd",
+    "/rl { exch crp 4 1 roll add 3 1 roll add ln } bd",
+    "/sf { exch findfont exch scalefont setfont } bd",
+    "/mf { exch findfont exch makefont setfont } bd",
+    "/box { np 4 c p p mv 4 c p e ln p 2 c ln e p e p ln cp } bd",
+    "/line { np 4 c p p mv ln p p } bd",
+    "/paperwidth 210 mm def",
+    "/paperheight 297 mm def",
+    "/landscape { 90 ro 0 paperwidth neg tr } bd",
+    "%%EndProcSet",
+)
+
+# Style variants of a large glyph. "{p}" is the start point, "{x}" the code.
+STYLES = (
+    (
+        "clippath 0.5 sg fill",
+        "{p} mv",
+        "0 sg 0.05 lw <{x}> true chp st",
+        "{p} mv",
+        "1 sg <{x}> s",
+    ),
+    (
+        "{p} mv",
+        "0.3 sg 0.15 lw <{x}> true chp st",
+        "{p} mv",
+        "-.04 .04 rm",
+        "0 sg 0.08 lw <{x}> true chp st",
+        "{p} mv",
+        "-.04 .04 rm",
+        "1 sg <{x}> s",
+    ),
+    (
+        "clippath 0.8 sg fill",
+        "2 -1.8 mv 0 -1.8 2 0 180 arc 0.05 lw 0 sg st",
+        "2 -1.8 mv 0 -1.8 2 0 180 arc 0.03 lw 0 sg st",
+        "1.6 -1.8 mv 0 -1.8 1.6 0 180 arc 0.05 lw 0 sg st",
+        "1.6 -1.8 mv 0 -1.8 1.6 0 180 arc 0.03 lw 0 sg st",
+        "{p} mv",
+        "0 sg 0.05 lw <{x}> true chp st",
+        "{p} mv",
+        "1 sg <{x}> s",
+    ),
+    (
+        "{p} mv",
+        "0 sg 0.02 lw <{x}> true chp st",
+        "{p} mv",
+        "0 sg <{x}> s",
+    ),
+    (
+        "{p} mv",
+        "0 sg 0.03 lw <{x}> true chp st",
+        "{p} mv",
+        "1 sg <{x}> s",
+    ),
+    (
+        ".08 lw",
+        "-.6 .02 .6 {{",
+        "dup np -.6 mv 0 1.2 rl .6 add 1.2 div sg st",
+        "}} for",
+        "{p} mv",
+        "0 sg 0.05 lw <{x}> true chp st",
+        "{p} mv",
+        "1 sg <{x}> s",
+    ),
+    (
+        "{p} mv 0 sg <{x}> s",
+        "{p} mv 0 sg 0.05 lw <{x}> true chp st",
+        "{p} mv 1 sg 0.03 lw <{x}> true chp st",
+        "{p} mv 0 sg 0.01 lw <{x}> true chp st",
+        "{p} mv 0 sg <{x}> s",
+    ),
+    (
+        "0 sg .08 lw",
+        "-.6 .02 .6 {{",
+        "np -.6 mv 0 1.2 rl st",
+        "}} for",
+        "{p} mv",
+        "0 sg 0.05 lw <{x}> true chp st",
+        "{p} mv",
+        "1 sg <{x}> s",
+    ),
+)
+
+LINE_PITCH = 90
+
+
+def tdiv(a, b):
+    """Integer division truncating toward zero, as the C code does."""
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b >= 0) else -q
+
+
+class Rand15:
+    """The LCG behind every random choice: 15-bit draws from a 32-bit state."""
+
+    def __init__(self, seed=1):
+        self.state = seed & 0xFFFF
+
+    def draw(self):
+        self.state = (self.state * 214013 + 2531011) & 0xFFFFFFFF
+        return (self.state >> 16) & 0x7FFF
+
+    def mod(self, n):
+        return self.draw() % n
+
+
+def is_lead_byte(ch):
+    return 1 if (0x80 <= ch <= 0x9F or ch >= 0xE0) else 0
+
+
+def sjis_to_jis(lead, trail):
+    hi = lead - 0x71 if lead <= 0x9F else lead - 0xB1
+    hi = (2 * hi + 1) & 0xFFFF
+    lo = trail
+    if lo > 0x7F:
+        lo -= 1
+    if lo >= 0x9E:
+        lo -= 0x7D
+        hi += 1
+    else:
+        lo -= 0x1F
+    return ((hi & 0xFF) * 256 + lo) & 0xFFFF
+
+
+def split_lines(data):
+    """Cut the raw input into lines the way the text-mode reader does."""
+    cut = data.find(b"\x1a")
+    if cut >= 0:
+        data = data[:cut]
+    if not data:
+        return []
+    lines = data.split(b"\n")
+    last = lines.pop()  # bytes after the final LF (no line end of their own)
+    # CR LF is one line end; a CR anywhere else stays in the line.
+    lines = [ln[:-1] if ln.endswith(b"\r") else ln for ln in lines]
+    if last:
+        lines.append(last)
+    return lines
+
+
+class Snipt:
+    def __init__(self, seed, vertical, portrait):
+        self.rng = Rand15(seed)
+        self.vertical = vertical
+        self.portrait = portrait
+        self.out = []
+        self.page_number = 0
+        self.line_on_page = 0
+        self.origin_x = self.origin_y = 0
+        self.pen_x = self.pen_y = 0
+        # Horizontal pages hold seven lines; vertical pages six columns.
+        self.last_line = 5 if vertical else 6
+
+    def w(self, text):
+        self.out.append(text + "\n")
+
+    # -- document and pages --------------------------------------------
+    def begin_page(self):
+        self.line_on_page = 1
+        self.page_number += 1
+        self.w("%%%%Page: ? %d" % self.page_number)
+        if not self.portrait:
+            self.w("landscape")
+            origin = (30, 500)
+        elif not self.vertical:
+            origin = (70, 680)
+        else:
+            origin = (480, 700)
+        self.origin_x, self.origin_y = origin
+        self.pen_x, self.pen_y = origin
+
+    def next_line(self):
+        done = self.line_on_page
+        self.line_on_page += 1
+        if done > self.last_line:
+            self.w("showpage")
+            self.begin_page()
+            return
+        if not self.vertical:
+            self.pen_x = self.origin_x
+            self.pen_y -= LINE_PITCH
+        else:
+            self.pen_x -= LINE_PITCH
+            self.pen_y = self.origin_y
+
+    def run(self, data):
+        for line in PROLOG:
+            self.w(line)
+        self.begin_page()
+        for line in split_lines(data):
+            self.render_line(line)
+            self.next_line()
+        self.w("showpage")
+        self.w("%%Trailer")
+        self.w("%%%%Pages: %d" % self.page_number)
+        self.w("%%EOF")
+        return "".join(self.out).replace("\n", "\r\n").encode("ascii")
+
+    # -- one line ------------------------------------------------------
+    def render_line(self, line):
+        nul = line.find(b"\x00")
+        if nul >= 0:
+            line = line[:nul]
+        self.w("save")
+        i, n = 0, len(line)
+        while i < n:
+            c1 = line[i]
+            c2 = line[i + 1] if i + 1 < n else 0
+            if is_lead_byte(c1):
+                if c2 != 0:
+                    i += 1
+                self.place_glyph(sjis_to_jis(c1, c2))
+            else:
+                self.w("(ANK:0x%02x) p" % c1)
+            i += 1
+        self.w("restore")
+
+    # -- one glyph -----------------------------------------------------
+    def place_glyph(self, code):
+        rng = self.rng
+        r = rng.mod(7)
+        size = 10 * r if 10 * r >= 30 else 10
+        self.w("gs")
+        if not self.vertical:
+            a = rng.mod(6)
+            b = rng.mod(4)
+            x = self.pen_x + size // 2 + b
+            y = self.pen_y + a - 3
+        else:
+            a = rng.mod(4)
+            b = rng.mod(6)
+            x = self.pen_x + b - 3
+            y = self.pen_y - a - size // 2
+        self.w("%d %d tr" % (x, y))
+        self.w("%d rotate" % (rng.mod(8) - 4))
+        self.emit_clip_patch(size)
+        self.draw_glyph(code, size)
+        self.w("gr")
+        self.w("")
+        step = rng.mod(10) + size // 3 + size
+        if not self.vertical:
+            self.pen_x += step
+        else:
+            self.pen_y -= step
+
+    def emit_clip_patch(self, s):
+        d = s // 10
+        o = d // 2
+        r = [self.rng.mod(d) for _ in range(8)]  # r[0] is r1
+
+        def out(v):
+            return tdiv(o - v - s, 2)
+
+        def inn(v):
+            return tdiv(v - o + s, 2)
+
+        self.w(
+            "np %d %d mv %d %d ln %d %d ln %d %d ln cp clip"
+            % (
+                out(r[1]), out(r[0]),
+                inn(r[7]), out(r[6]),
+                inn(r[5]), inn(r[4]),
+                out(r[3]), inn(r[2]),
+            )
+        )
+
+    def draw_glyph(self, code, s):
+        enc = "V" if self.vertical else "H"
+        hexcode = "%x" % code
+        if s < 20:
+            if not self.vertical:
+                self.w("%d %d mv" % (tdiv(-s, 2), tdiv(-s, 2)))
+            else:
+                self.w("%d %d mv" % (0, s // 2))
+            self.w("/Ryumin-Light-%s %d sf" % (enc, s))
+            self.w("<%s> s" % hexcode)
+            return
+        self.w("%d %d scale" % (s, s))
+        self.w("/GothicBBB-Medium-%s .8 sf" % enc)
+        self.w("clippath 0.3 sg 0 lw st")
+        start = "0 .4" if self.vertical else "-.4 -.3"
+        for line in STYLES[self.rng.mod(8)]:
+            self.w(line.format(p=start, x=hexcode))
+
+
+def render(data: bytes, seed: int, vertical: int, portrait: int) -> bytes:
+    return Snipt(seed, vertical, portrait).run(data)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--seed", type=int, required=True)
+    ap.add_argument("--vertical", type=int, choices=(0, 1), default=0)
+    ap.add_argument("--portrait", type=int, choices=(0, 1), default=1)
+    args = ap.parse_args(argv)
+    data = sys.stdin.buffer.read()
+    sys.stdout.buffer.write(render(data, args.seed, args.vertical, args.portrait))
+    sys.stdout.buffer.flush()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,19 @@
+// A document with a pinned seed and any build settings, for tests and
+// benchmarks: snipt_seeded SEED VERTICAL_WRITING PORTRAIT_PAGE < in > out
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/run.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: snipt_seeded SEED VERTICAL_WRITING PORTRAIT_PAGE\n");
+    return 2;
+  }
+  const snipt::build_settings settings{std::atoi(argv[2]), std::atoi(argv[3])};
+  return snipt::run_program(settings, "snipt_seeded",
+                            static_cast<std::uint16_t>(std::atoi(argv[1])), STDIN_FILENO,
+                            STDOUT_FILENO);
+}

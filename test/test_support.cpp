@@ -1,0 +1,95 @@
+// Helpers shared by the tests.
+#include "test/test_support.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "driver/document.h"
+
+namespace snipt::test {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+std::string temp_file(std::string_view data) {
+  char path[] = "/tmp/snipt_test_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  close(fd);
+  std::ofstream(path, std::ios::binary) << data;
+  return path;
+}
+
+command_result run_command(const std::string& command, std::string_view input) {
+  std::string in = temp_file(input);
+  std::string out = temp_file("");
+  std::string err = temp_file("");
+  command_result result;
+  int raw = std::system((command + " <" + in + " >" + out + " 2>" + err).c_str());
+  if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
+  result.out = read_file(out);
+  result.err = read_file(err);
+  for (const std::string& path : {in, out, err}) std::remove(path.c_str());
+  return result;
+}
+
+std::string shift_jis(std::string_view utf8) {
+  command_result r = run_command("iconv -f UTF-8 -t SHIFT_JIS", utf8);
+  if (r.status != 0) throw std::runtime_error("iconv failed: " + r.err);
+  return r.out;
+}
+
+std::string document_body(const build_settings& settings, std::uint16_t seed,
+                          std::string_view input) {
+  std::string doc = render_document(settings, seed, input);
+  std::size_t begin = doc.find("%%EndProcSet\r\n") + 14;
+  std::size_t end = doc.rfind("%%Trailer\r\n");
+  return doc.substr(begin, end - begin);
+}
+
+std::string render_in_pieces(const build_settings& settings, std::uint16_t seed,
+                             std::string_view input, const std::vector<std::size_t>& sizes) {
+  std::string result;
+  output_buffer out([&result](std::string_view block) {
+    result += block;
+    return 0;
+  });
+  document doc(settings, seed, out);
+  begin_document(doc);
+  for (std::size_t i = 0; !input.empty(); ++i) {
+    std::string_view piece = input.substr(0, sizes[i % sizes.size()]);
+    feed_input(doc, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+    input.remove_prefix(piece.size());
+  }
+  end_document(doc);
+  return result;
+}
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    std::size_t end = text.find("\r\n");
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text);
+      break;
+    }
+    lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(end + 2);
+  }
+  return lines;
+}
+
+}  // namespace snipt::test

@@ -1,0 +1,45 @@
+// Helpers shared by the tests: documents with a pinned seed, Shift-JIS
+// text, Ghostscript runs and the real programs.
+#ifndef SNIPT_TEST_TEST_SUPPORT_H_
+#define SNIPT_TEST_TEST_SUPPORT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/build_settings.h"
+
+namespace snipt::test {
+
+inline constexpr build_settings horizontal{0, 1};
+inline constexpr build_settings vertical{1, 1};
+
+// Converts UTF-8 text to Shift-JIS with iconv.
+std::string shift_jis(std::string_view utf8);
+
+// The document with the output between its prolog and trailer.
+std::string document_body(const build_settings& settings, std::uint16_t seed,
+                          std::string_view input);
+
+// The document for input fed in pieces of the given sizes, cycled.
+std::string render_in_pieces(const build_settings& settings, std::uint16_t seed,
+                             std::string_view input, const std::vector<std::size_t>& sizes);
+
+// Lines of text separated by CR LF, with the last line's CR LF dropped.
+std::vector<std::string> split_lines(std::string_view text);
+
+// Runs a shell command with data on its standard input.
+struct command_result {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+command_result run_command(const std::string& command, std::string_view input);
+
+// Writes data to a fresh temporary file and returns its path.
+std::string temp_file(std::string_view data);
+
+}  // namespace snipt::test
+
+#endif  // SNIPT_TEST_TEST_SUPPORT_H_
