@@ -17,9 +17,9 @@ namespace snipt {
 
 // Where the reader stands between two reads.
 struct line_reader {
-  bool in_line = false;   // bytes of the current line have been read
-  bool held_cr = false;   // a CR waits to see whether LF follows
-  bool ended = false;     // a Ctrl-Z ended the input
+  bool in_line = false;  // bytes of the current line have been read
+  bool held_cr = false;  // a CR waits to see whether LF follows
+  bool ended = false;    // a Ctrl-Z ended the input
   line_scanner scanner;
 };
 

@@ -17,7 +17,7 @@ void emit_clip_patch(run_state& run, int size) {
   auto in_of = [&](int v) { return (v - o + size) / 2; };
   // The draws are taken in the order r1 to r8 but written corner by corner,
   // x before y: P1 lower left, P2 lower right, P3 upper right, P4 upper left.
-  const int corners[8] = {out_of(r[1]), out_of(r[0]), in_of(r[7]), out_of(r[6]),
+  const int corners[8] = {out_of(r[1]), out_of(r[0]), in_of(r[7]),  out_of(r[6]),
                           in_of(r[5]),  in_of(r[4]),  out_of(r[3]), in_of(r[2])};
   output_buffer& out = run.out;
   out.put("np ");

@@ -104,10 +104,10 @@ glyph_templates make_glyph_templates(const build_settings& settings) {
   bool vertical = settings.vertical_writing != 0;
   template_values v{vertical ? "0 .4" : "-.4 -.3", vertical ? 'V' : 'H', 10};
   glyph_templates t;
-  // A small glyph starts at its lower left corner across, at the centre
-  // along, in horizontal writing; at the top centre in vertical writing.
-  t.small_glyph = make_template(
-      {vertical ? "0 5 mv" : "-5 -5 mv", "/Ryumin-Light-%c %d sf", "<%x> s"}, v);
+  // A small glyph starts at its patch's lower left corner in horizontal
+  // writing and at the patch's top centre in vertical writing.
+  t.small_glyph =
+      make_template({vertical ? "0 5 mv" : "-5 -5 mv", "/Ryumin-Light-%c %d sf", "<%x> s"}, v);
   for (int i = 0; i < 4; ++i) {
     v.size = 30 + 10 * i;
     t.large_headers[i] = expand_line("%d %d scale", v) +
@@ -120,7 +120,8 @@ glyph_templates make_glyph_templates(const build_settings& settings) {
 
 void draw_glyph(run_state& run, std::uint16_t code, int size) {
   char hex[4];
-  std::string_view code_text(hex, static_cast<std::size_t>(std::to_chars(hex, hex + 4, code, 16).ptr - hex));
+  std::string_view code_text(
+      hex, static_cast<std::size_t>(std::to_chars(hex, hex + 4, code, 16).ptr - hex));
   const glyph_templates& t = run.templates;
   if (size < 20) {
     emit_template(run.out, t.small_glyph, code_text);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "driver/document.h"
 
@@ -23,6 +24,18 @@ std::string read_file(const std::string& path) {
 }
 
 }  // namespace
+
+captured_run::captured_run(const build_settings& settings, std::uint16_t seed)
+    : out([this](std::string_view block) {
+        text += block;
+        return 0;
+      }),
+      run(settings, seed, out) {}
+
+std::string captured_run::take_output() {
+  out.flush();
+  return std::exchange(text, std::string());
+}
 
 std::string temp_file(std::string_view data) {
   char path[] = "/tmp/snipt_test_XXXXXX";
@@ -58,6 +71,27 @@ std::string document_body(const build_settings& settings, std::uint16_t seed,
   std::size_t begin = doc.find("%%EndProcSet\r\n") + 14;
   std::size_t end = doc.rfind("%%Trailer\r\n");
   return doc.substr(begin, end - begin);
+}
+
+std::vector<std::string> document_outline(const build_settings& settings, std::uint16_t seed,
+                                          std::string_view input) {
+  std::vector<std::string> outline;
+  bool code_pending = false;
+  for (const std::string& l : split_lines(document_body(settings, seed, input))) {
+    if (l == "save" || l == "restore" || l == "showpage") outline.push_back(l);
+    if (l.starts_with("%%Page: ? ")) outline.push_back("page " + l.substr(10));
+    if (l.starts_with("(ANK:0x")) outline.push_back(l.substr(7, 2));
+    if (l == "gs") {
+      outline.push_back("glyph:");
+      code_pending = true;
+    }
+    std::size_t code = l.find('<');
+    if (code_pending && code != std::string::npos) {
+      outline.back() += l.substr(code + 1, l.find('>') - code - 1);
+      code_pending = false;
+    }
+  }
+  return outline;
 }
 
 std::string render_in_pieces(const build_settings& settings, std::uint16_t seed,

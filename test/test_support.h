@@ -9,11 +9,24 @@
 #include <vector>
 
 #include "driver/build_settings.h"
+#include "driver/output.h"
+#include "driver/run_state.h"
 
 namespace snipt::test {
 
 inline constexpr build_settings horizontal{0, 1};
 inline constexpr build_settings vertical{1, 1};
+
+// A run whose output is collected in memory.
+struct captured_run {
+  captured_run(const build_settings& settings, std::uint16_t seed);
+  // What was written since the last call.
+  std::string take_output();
+
+  std::string text;
+  output_buffer out;
+  run_state run;
+};
 
 // Converts UTF-8 text to Shift-JIS with iconv.
 std::string shift_jis(std::string_view utf8);
@@ -21,6 +34,12 @@ std::string shift_jis(std::string_view utf8);
 // The document with the output between its prolog and trailer.
 std::string document_body(const build_settings& settings, std::uint16_t seed,
                           std::string_view input);
+
+// The document reduced to one word a line for its page and line structure:
+// "page N", "showpage", "save", "restore", a marker's hex digits, or
+// "glyph:" and the glyph's code for each fragment.
+std::vector<std::string> document_outline(const build_settings& settings, std::uint16_t seed,
+                                          std::string_view input);
 
 // The document for input fed in pieces of the given sizes, cycled.
 std::string render_in_pieces(const build_settings& settings, std::uint16_t seed,

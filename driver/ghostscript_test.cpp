@@ -1,0 +1,67 @@
+// Every kind of document both programs write runs in Ghostscript, with the
+// Japanese fonts found.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "driver/document.h"
+#include "test/test_support.h"
+
+namespace snipt {
+namespace {
+
+std::string example_text() {
+  std::ifstream in(SNIPT_SOURCE_DIR "/examples/kirinuki.sjis", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// What went wrong when Ghostscript ran the document, or "" when nothing did.
+// Without -q Ghostscript says "Substituting font" when it falls back to
+// Courier for a font it cannot find, and still exits 0.
+std::string ghostscript_problem(const std::string& document) {
+  test::command_result r =
+      test::run_command("gs -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage - 2>&1", document);
+  if (r.status != 0) return "exit status " + std::to_string(r.status) + ": " + r.out;
+  for (const char* bad : {"Error", "Substituting font", "Can't find"}) {
+    if (r.out.find(bad) != std::string::npos) return r.out;
+  }
+  return "";
+}
+
+TEST(Ghostscript, RendersEveryKindOfDocument) {
+  std::string seven_lines;
+  for (int i = 0; i < 7; ++i) seven_lines += test::shift_jis("行") + "\r\n";
+  const struct {
+    const char* name;
+    std::string input;
+  } inputs[] = {
+      {"real Japanese text", example_text()},
+      {"empty input", ""},
+      {"single-byte characters", "Hello, world 123 ~!@#$%^&*()\\\r\n"},
+      {"half-width katakana", test::shift_jis("ｶﾀｶﾅ ﾃｷｽﾄ") + "\n"},
+      {"malformed pairs", std::string("\x80\x00\n\xFF\xFF\x81\x7F\xEF\x20\xA0\x82", 12)},
+      {"a page break", seven_lines + test::shift_jis("次のページ")},
+      {"lone CR and zero bytes", std::string("\x82\xA0\r\x82\xA2\0\x82\xA4\n", 10)},
+  };
+  const struct {
+    const char* name;
+    build_settings settings;
+  } builds[] = {
+      {"snipt", test::horizontal},
+      {"sniptv", test::vertical},
+      {"landscape", build_settings{0, 0}},
+  };
+  for (const auto& build : builds) {
+    for (const auto& input : inputs) {
+      EXPECT_EQ(ghostscript_problem(render_document(build.settings, 2024, input.input)), "")
+          << build.name << ": " << input.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace snipt

@@ -1,0 +1,88 @@
+#include "driver/page_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/document.h"
+#include "test/test_support.h"
+
+namespace snipt {
+namespace {
+
+// The start points of the lines of one page and the first of the next, as
+// "x,y" after each begin_page or next_line.
+std::vector<std::string> line_starts(const build_settings& settings, int lines) {
+  test::captured_run c(settings, 0);
+  begin_page(c.run);
+  std::vector<std::string> starts;
+  for (int i = 0; i < lines; ++i) {
+    starts.push_back(std::to_string(c.run.layout.pen_x) + "," + std::to_string(c.run.layout.pen_y));
+    next_line(c.run);
+  }
+  return starts;
+}
+
+TEST(NextLine, LineStartsOfAPageAndTheNext) {
+  using starts = std::vector<std::string>;
+  struct {
+    const char* name;
+    build_settings settings;
+    starts expected;
+  } cases[] = {
+      {"horizontal: seven lines down the page",
+       test::horizontal,
+       {"70,680", "70,590", "70,500", "70,410", "70,320", "70,230", "70,140", "70,680"}},
+      {"vertical: six columns, the last at x = 30",
+       test::vertical,
+       {"480,700", "390,700", "300,700", "210,700", "120,700", "30,700", "480,700"}},
+      {"landscape horizontal", build_settings{0, 0}, {"30,500", "30,410"}},
+      {"landscape vertical", build_settings{1, 0}, {"30,500", "-60,500"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(line_starts(c.settings, static_cast<int>(c.expected.size())), c.expected) << c.name;
+  }
+}
+
+// The page comments and page-level lines of a document of empty lines.
+std::string page_frame(const build_settings& settings, int lines) {
+  std::string frame;
+  for (const std::string& l : test::split_lines(
+           test::document_body(settings, 0, std::string(static_cast<std::size_t>(lines), '\n')))) {
+    if (l != "save" && l != "restore") frame += l + "|";
+  }
+  return frame;
+}
+
+TEST(NextLine, PagesEndAfterTheirLastLine) {
+  struct {
+    const char* name;
+    build_settings settings;
+    int lines;
+    const char* frame;
+  } cases[] = {
+      {"empty input: one blank page", test::horizontal, 0, "%%Page: ? 1|showpage|"},
+      {"seven lines: a blank second page", test::horizontal, 7,
+       "%%Page: ? 1|showpage|%%Page: ? 2|showpage|"},
+      {"eight lines", test::horizontal, 8, "%%Page: ? 1|showpage|%%Page: ? 2|showpage|"},
+      {"six columns: a blank second page", test::vertical, 6,
+       "%%Page: ? 1|showpage|%%Page: ? 2|showpage|"},
+      {"five columns", test::vertical, 5, "%%Page: ? 1|showpage|"},
+      {"thirteen columns", test::vertical, 13,
+       "%%Page: ? 1|showpage|%%Page: ? 2|showpage|%%Page: ? 3|showpage|"},
+      {"landscape turns each page", build_settings{0, 0}, 7,
+       "%%Page: ? 1|landscape|showpage|%%Page: ? 2|landscape|showpage|"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page_frame(c.settings, c.lines), c.frame) << c.name;
+}
+
+TEST(BeginPage, PageNumbersKeepCountingPastSixteenBits) {
+  std::string doc = render_document(test::horizontal, 0, std::string(7 * 32768, '\n'));
+  EXPECT_NE(doc.find("%%Page: ? 32768\r\n"), std::string::npos);
+  EXPECT_NE(doc.find("%%Page: ? 32769\r\n"), std::string::npos);
+  EXPECT_TRUE(doc.ends_with("%%Pages: 32769\r\n%%EOF\r\n"));
+}
+
+}  // namespace
+}  // namespace snipt

@@ -1,0 +1,59 @@
+// The real programs, end to end: the clock seeds them, so their output must
+// be the core's document for one of the seeds of the seconds they ran in.
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "driver/document.h"
+#include "test/test_support.h"
+
+namespace snipt {
+namespace {
+
+std::string example_text() {
+  std::ifstream in(SNIPT_SOURCE_DIR "/examples/kirinuki.sjis", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Programs, WriteTheCoreDocumentForTheClockSeed) {
+  const struct {
+    const char* name;
+    const char* command;
+    build_settings settings;
+  } programs[] = {
+      {"snipt", SNIPT_BINARY, test::horizontal},
+      {"snipt ignores its arguments", SNIPT_BINARY " --help -v x", test::horizontal},
+      {"sniptv", SNIPTV_BINARY, test::vertical},
+  };
+  std::string input = example_text();
+  for (const auto& p : programs) {
+    std::time_t before = std::time(nullptr);
+    test::command_result r = test::run_command(p.command, input);
+    std::time_t after = std::time(nullptr);
+    EXPECT_EQ(r.status, 0) << p.name;
+    EXPECT_EQ(r.err, "") << p.name;
+    bool matched = false;
+    for (std::time_t t = before; t <= after && !matched; ++t) {
+      matched = r.out == render_document(p.settings, static_cast<std::uint16_t>(t & 0xFFFF), input);
+    }
+    EXPECT_TRUE(matched) << p.name << ": output is no seed's document between " << before << " and "
+                         << after;
+  }
+}
+
+TEST(ClockSeed, IsTheLowSixteenBitsOfTheSeconds) {
+  std::time_t before = std::time(nullptr);
+  std::uint16_t seed = clock_seed();
+  std::time_t after = std::time(nullptr);
+  EXPECT_TRUE(seed == (before & 0xFFFF) || seed == (after & 0xFFFF));
+}
+
+}  // namespace
+}  // namespace snipt

@@ -1,0 +1,112 @@
+#include "render/placement.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+#include "test/test_support.h"
+
+namespace snipt {
+namespace {
+
+constexpr const char* first_glyph_of_seed_one[] = {
+    // horizontal
+    "gs\r\n"
+    "102 682 tr\r\n"
+    "0 rotate\r\n"
+    "np -30 -31 mv 31 -31 ln 29 30 ln -28 28 ln cp clip\r\n"
+    "60 60 scale\r\n"
+    "/GothicBBB-Medium-H .8 sf\r\n"
+    "clippath 0.3 sg 0 lw st\r\n"
+    "-.4 -.3 mv\r\n"
+    "0.3 sg 0.15 lw <2422> true chp st\r\n"
+    "-.4 -.3 mv\r\n"
+    "-.04 .04 rm\r\n"
+    "0 sg 0.08 lw <2422> true chp st\r\n"
+    "-.4 -.3 mv\r\n"
+    "-.04 .04 rm\r\n"
+    "1 sg <2422> s\r\n"
+    "gr\r\n"
+    "\r\n",
+    // vertical
+    "gs\r\n"
+    "481 667 tr\r\n"
+    "0 rotate\r\n"
+    "np -30 -31 mv 31 -31 ln 29 30 ln -28 28 ln cp clip\r\n"
+    "60 60 scale\r\n"
+    "/GothicBBB-Medium-V .8 sf\r\n"
+    "clippath 0.3 sg 0 lw st\r\n"
+    "0 .4 mv\r\n"
+    "0.3 sg 0.15 lw <2422> true chp st\r\n"
+    "0 .4 mv\r\n"
+    "-.04 .04 rm\r\n"
+    "0 sg 0.08 lw <2422> true chp st\r\n"
+    "0 .4 mv\r\n"
+    "-.04 .04 rm\r\n"
+    "1 sg <2422> s\r\n"
+    "gr\r\n"
+    "\r\n",
+};
+
+TEST(PlaceGlyph, FirstGlyphOfSeedOne) {
+  struct {
+    const char* name;
+    build_settings settings;
+    const char* fragment;
+  } cases[] = {
+      {"horizontal", test::horizontal, first_glyph_of_seed_one[0]},
+      {"vertical", test::vertical, first_glyph_of_seed_one[1]},
+  };
+  for (const auto& c : cases) {
+    std::string body = test::document_body(c.settings, 1, "\x82\xA0");
+    EXPECT_EQ(body, std::string("%%Page: ? 1\r\nsave\r\n") + c.fragment + "restore\r\nshowpage\r\n")
+        << c.name;
+  }
+}
+
+// The pen step after each glyph size, over many glyphs: only along the line,
+// and in the range the size gives.
+TEST(PlaceGlyph, PenStepsAlongTheLineByTheSize) {
+  const std::map<int, std::pair<int, int>> steps = {
+      {10, {13, 22}}, {30, {40, 49}}, {40, {53, 62}}, {50, {66, 75}}, {60, {80, 89}}};
+  for (const build_settings& settings : {test::horizontal, test::vertical}) {
+    test::captured_run c(settings, 12345);
+    c.run.layout.pen_x = 100;
+    c.run.layout.pen_y = 500;
+    std::map<int, int> seen;
+    for (int i = 0; i < 2000; ++i) {
+      layout_state before = c.run.layout;
+      place_glyph(c.run, 0x2422);
+      std::string fragment = c.take_output();
+      int size = fragment.find("60 60 scale") != std::string::npos   ? 60
+                 : fragment.find("50 50 scale") != std::string::npos ? 50
+                 : fragment.find("40 40 scale") != std::string::npos ? 40
+                 : fragment.find("30 30 scale") != std::string::npos ? 30
+                                                                     : 10;
+      ++seen[size];
+      bool horizontal = settings.vertical_writing == 0;
+      std::int64_t along =
+          horizontal ? c.run.layout.pen_x - before.pen_x : before.pen_y - c.run.layout.pen_y;
+      std::int64_t across =
+          horizontal ? c.run.layout.pen_y - before.pen_y : c.run.layout.pen_x - before.pen_x;
+      EXPECT_GE(along, steps.at(size).first) << size;
+      EXPECT_LE(along, steps.at(size).second) << size;
+      EXPECT_EQ(across, 0);
+    }
+    EXPECT_EQ(seen.size(), 5u) << "every size drawn";
+    EXPECT_GT(seen[10], seen[60]) << "small glyphs are three times as likely";
+  }
+}
+
+TEST(PlaceGlyph, PenDoesNotWrapAtSixteenBits) {
+  test::captured_run c(test::horizontal, 1);
+  c.run.layout.pen_x = 32760;
+  c.run.layout.pen_y = 680;
+  place_glyph(c.run, 0x2422);
+  EXPECT_NE(c.take_output().find("\r\n32792 682 tr\r\n"), std::string::npos);
+  EXPECT_GT(c.run.layout.pen_x, 32767);
+}
+
+}  // namespace
+}  // namespace snipt

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Compares the documents of snipt_seeded with those of the reference model.
+
+Usage: compare_with_model.py SNIPT_SEEDED EXAMPLES_DIR
+
+Random byte inputs, weighted toward the bytes the reader and the scanner
+treat specially, and the sample texts, under every combination of the two
+build settings and several seeds. Exits 1 on the first difference.
+"""
+import os
+import random
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import reference_model  # noqa: E402
+
+SPECIAL = [0x00, 0x0A, 0x0D, 0x1A, 0x20, 0x40, 0x7E, 0x7F, 0x80, 0x81, 0x82,
+           0x9E, 0x9F, 0xA0, 0xB1, 0xDF, 0xE0, 0xEF, 0xF0, 0xFC, 0xFF]
+
+
+def random_inputs(count):
+    rng = random.Random(20261220)
+    for _ in range(count):
+        size = rng.randrange(0, 400)
+        data = bytes(rng.choice(SPECIAL) if rng.random() < 0.35 else rng.randrange(256)
+                     for _ in range(size))
+        if rng.random() < 0.7:
+            data = data.replace(b"\x1a", b"")
+        yield rng.randrange(65536), data
+
+
+def main():
+    seeded, examples = sys.argv[1], sys.argv[2]
+    cases = list(random_inputs(300))
+    for name in sorted(os.listdir(examples)):
+        if name.endswith(".sjis"):
+            with open(os.path.join(examples, name), "rb") as f:
+                data = f.read()
+            cases += [(seed, data) for seed in (0, 1, 65535)]
+    for seed, data in cases:
+        for vertical in (0, 1):
+            for portrait in (0, 1):
+                expected = reference_model.render(data, seed, vertical, portrait)
+                got = subprocess.run([seeded, str(seed), str(vertical), str(portrait)],
+                                     input=data, capture_output=True, check=True).stdout
+                if got != expected:
+                    at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b),
+                              min(len(got), len(expected)))
+                    print(f"difference at byte {at}: seed {seed}, vertical {vertical}, "
+                          f"portrait {portrait}, input {data[:60]!r}")
+                    print(f"  program: {got[max(0, at - 80):at + 80]!r}")
+                    print(f"  model:   {expected[max(0, at - 80):at + 80]!r}")
+                    return 1
+    print(f"{len(cases) * 4} documents agree with the model")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
