@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,15 +47,8 @@ TEST(FeedInput, SplitsInputIntoLines) {
   }
 }
 
-std::string example_text() {
-  std::ifstream in(SNIPT_SOURCE_DIR "/examples/kirinuki.sjis", std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(FeedInput, AnySplitIntoReadsGivesTheSameDocument) {
-  std::vector<std::string> inputs = {example_text()};
+  std::vector<std::string> inputs = {test::example_text()};
   for (const reader_case& c : reader_cases) inputs.push_back(c.input);
   const std::vector<std::vector<std::size_t>> splits = {{1}, {2}, {3, 1}, {7, 2, 5}};
   for (const build_settings& settings : {test::horizontal, test::vertical}) {
@@ -87,7 +78,7 @@ TEST(RenderDocument, LinesOfAnyLengthStayOneLine) {
 }
 
 TEST(RenderDocument, EveryLineEndIsCrLf) {
-  std::string doc = render_document(test::vertical, 9, example_text());
+  std::string doc = render_document(test::vertical, 9, test::example_text());
   for (std::size_t at = doc.find('\n'); at != std::string::npos; at = doc.find('\n', at + 1)) {
     ASSERT_EQ(doc[at - 1], '\r') << "at byte " << at;
   }

@@ -2,8 +2,6 @@
 // Japanese fonts found.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "driver/document.h"
@@ -11,13 +9,6 @@
 
 namespace snipt {
 namespace {
-
-std::string example_text() {
-  std::ifstream in(SNIPT_SOURCE_DIR "/examples/kirinuki.sjis", std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // What went wrong when Ghostscript ran the document, or "" when nothing did.
 // Without -q Ghostscript says "Substituting font" when it falls back to
@@ -39,7 +30,7 @@ TEST(Ghostscript, RendersEveryKindOfDocument) {
     const char* name;
     std::string input;
   } inputs[] = {
-      {"real Japanese text", example_text()},
+      {"real Japanese text", test::example_text()},
       {"empty input", ""},
       {"single-byte characters", "Hello, world 123 ~!@#$%^&*()\\\r\n"},
       {"half-width katakana", test::shift_jis("ｶﾀｶﾅ ﾃｷｽﾄ") + "\n"},

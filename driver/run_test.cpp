@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "driver/document.h"
@@ -14,13 +12,6 @@
 
 namespace snipt {
 namespace {
-
-std::string example_text() {
-  std::ifstream in(SNIPT_SOURCE_DIR "/examples/kirinuki.sjis", std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(Programs, WriteTheCoreDocumentForTheClockSeed) {
   const struct {
@@ -32,7 +23,7 @@ TEST(Programs, WriteTheCoreDocumentForTheClockSeed) {
       {"snipt ignores its arguments", SNIPT_BINARY " --help -v x", test::horizontal},
       {"sniptv", SNIPTV_BINARY, test::vertical},
   };
-  std::string input = example_text();
+  std::string input = test::example_text();
   for (const auto& p : programs) {
     std::time_t before = std::time(nullptr);
     test::command_result r = test::run_command(p.command, input);

@@ -59,6 +59,8 @@ command_result run_command(const std::string& command, std::string_view input) {
   return result;
 }
 
+std::string example_text() { return read_file(SNIPT_SOURCE_DIR "/examples/kirinuki.sjis"); }
+
 std::string shift_jis(std::string_view utf8) {
   command_result r = run_command("iconv -f UTF-8 -t SHIFT_JIS", utf8);
   if (r.status != 0) throw std::runtime_error("iconv failed: " + r.err);

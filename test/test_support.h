@@ -28,6 +28,9 @@ struct captured_run {
   run_state run;
 };
 
+// The sample text in examples/, in Shift-JIS.
+std::string example_text();
+
 // Converts UTF-8 text to Shift-JIS with iconv.
 std::string shift_jis(std::string_view utf8);
 
