@@ -65,6 +65,25 @@ TEST(PlaceGlyph, FirstGlyphOfSeedOne) {
   }
 }
 
+// The fourteenth draw of seed 1, 16827, gives the step 7 + 60/3 + 60.
+TEST(AdvancePen, FirstGlyphOfSeedOneStepsByItsLastDraw) {
+  struct {
+    const char* name;
+    build_settings settings;
+    std::int64_t pen_x, pen_y;
+  } cases[] = {
+      {"horizontal", test::horizontal, 70 + 87, 680},
+      {"vertical", test::vertical, 480, 700 - 87},
+  };
+  for (const auto& c : cases) {
+    test::captured_run run(c.settings, 1);
+    begin_page(run.run);
+    place_glyph(run.run, 0x2422);
+    EXPECT_EQ(run.run.layout.pen_x, c.pen_x) << c.name;
+    EXPECT_EQ(run.run.layout.pen_y, c.pen_y) << c.name;
+  }
+}
+
 // The pen step after each glyph size, over many glyphs: only along the line,
 // and in the range the size gives.
 TEST(PlaceGlyph, PenStepsAlongTheLineByTheSize) {
