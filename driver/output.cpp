@@ -12,7 +12,14 @@ output_buffer::output_buffer(output_sink sink)
       pos_(buffer_.data()),
       end_(buffer_.data() + buffer_.size()) {}
 
-void output_buffer::put_int(std::int64_t v) { pos_ = std::to_chars(pos_, pos_ + 20, v).ptr; }
+const char output_buffer::digit_pairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* output_buffer::put_large(char* p, std::uint64_t magnitude) {
+  return std::to_chars(p, p + 20, magnitude).ptr;
+}
 
 void output_buffer::put_hex(std::uint16_t v) { pos_ = std::to_chars(pos_, pos_ + 4, v, 16).ptr; }
 

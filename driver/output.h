@@ -32,12 +32,43 @@ class output_buffer {
     pos_ += s.size();
   }
   void put_byte(char c) { *pos_++ = c; }
-  // Decimal, with a leading "-" when negative: at most 20 bytes.
-  void put_int(std::int64_t v);
+  // Decimal, with a leading "-" when negative: at most 20 bytes. Nearly all
+  // numbers in a document are coordinates below 10000, which take a digit
+  // table in place of the general conversion.
+  void put_int(std::int64_t v) {
+    // Through a local pointer: a store through pos_ itself could change
+    // pos_, so the compiler would reload it after every digit.
+    char* p = pos_;
+    std::uint64_t magnitude = static_cast<std::uint64_t>(v);
+    if (v < 0) {
+      *p++ = '-';
+      magnitude = 0 - magnitude;
+    }
+    if (magnitude < 10) {
+      *p++ = static_cast<char>('0' + magnitude);
+    } else if (magnitude < 100) {
+      p = put_digit_pair(p, magnitude);
+    } else if (magnitude < 1000) {
+      *p++ = static_cast<char>('0' + magnitude / 100);
+      p = put_digit_pair(p, magnitude % 100);
+    } else if (magnitude < 10000) {
+      p = put_digit_pair(p, magnitude / 100);
+      p = put_digit_pair(p, magnitude % 100);
+    } else {
+      p = put_large(p, magnitude);
+    }
+    pos_ = p;
+  }
   // Lower-case hexadecimal without leading zeros: at most 4 bytes.
   void put_hex(std::uint16_t v);
   // Appends text of any length.
   void write(std::string_view s);
+  // Takes n reserved bytes for the caller to fill in place.
+  char* take(std::size_t n) {
+    char* at = pos_;
+    pos_ += n;
+    return at;
+  }
 
   // Hands what is collected to the sink. After the sink's first failure
   // nothing more is handed on and error() keeps that failure.
@@ -45,6 +76,15 @@ class output_buffer {
   int error() const { return error_; }
 
  private:
+  // "00" to "99".
+  static const char digit_pairs[201];
+
+  static char* put_digit_pair(char* p, std::uint64_t v) {
+    std::memcpy(p, digit_pairs + 2 * v, 2);
+    return p + 2;
+  }
+  static char* put_large(char* p, std::uint64_t magnitude);
+
   output_sink sink_;
   std::vector<char> buffer_;
   char* pos_;

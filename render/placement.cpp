@@ -14,12 +14,6 @@ namespace {
 // Room for the longest fragment of one glyph.
 constexpr std::size_t max_fragment_bytes = 1024;
 
-// The tilt of -4 to +3 degrees, by the draw modulo 8.
-constexpr std::string_view rotation_lines[] = {
-    "-4 rotate\r\n", "-3 rotate\r\n", "-2 rotate\r\n", "-1 rotate\r\n",
-    "0 rotate\r\n",  "1 rotate\r\n",  "2 rotate\r\n",  "3 rotate\r\n",
-};
-
 int draw_glyph_size(rand15& random) {
   int r = static_cast<int>(draw(random) % 7);
   return r >= 3 ? 10 * r : 10;
@@ -51,7 +45,9 @@ void place_glyph(run_state& run, std::uint16_t code) {
     int b = static_cast<int>(draw(run.random) % 6);
     emit_translate(out, layout.pen_x + b - 3, layout.pen_y - a - size / 2);
   }
-  out.put(rotation_lines[draw(run.random) % 8]);
+  // A tilt of -4 to +3 degrees.
+  out.put_int(static_cast<int>(draw(run.random) % 8) - 4);
+  out.put(" rotate\r\n");
   emit_clip_patch(run, size);
   draw_glyph(run, code, size);
   out.put("gr\r\n\r\n");
