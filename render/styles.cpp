@@ -1,7 +1,7 @@
 // Glyph styles.
 #include "render/styles.h"
 
-#include <charconv>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -53,48 +53,39 @@ struct template_values {
   int size;
 };
 
-// Expands the lines, each ending in CR LF, and cuts them where "%x" stands.
-glyph_template make_template(lines formats, const template_values& v) {
-  glyph_template t{{std::string()}};
+constexpr std::string_view code_placeholder = "0000";
+constexpr char hex_digits[] = "0123456789abcdef";
+
+// Expands the lines onto the template, each ending in CR LF, leaving room
+// for the code where "%x" stands.
+void append_lines(glyph_template& t, lines formats, const template_values& v) {
+  std::string& text = t.text;
   for (std::string_view format : formats) {
     for (std::size_t i = 0; i < format.size(); ++i) {
-      std::string& piece = t.pieces.back();
       if (format[i] != '%') {
-        piece += format[i];
+        text += format[i];
         continue;
       }
       switch (format[++i]) {
         case 's':
-          piece += v.start_point;
+          text += v.start_point;
           break;
         case 'c':
-          piece += v.encoding_letter;
+          text += v.encoding_letter;
           break;
         case 'd':
-          piece += std::to_string(v.size);
+          text += std::to_string(v.size);
           break;
         case 'x':
-          t.pieces.emplace_back();
+          t.code_at.at(t.code_count++) = static_cast<std::uint16_t>(text.size());
+          text += code_placeholder;
           break;
         default:
-          piece += format[i];
+          text += format[i];
           break;
       }
     }
-    t.pieces.back() += "\r\n";
-  }
-  return t;
-}
-
-std::string expand_line(std::string_view format, const template_values& v) {
-  return make_template({format}, v).pieces.front();
-}
-
-void emit_template(output_buffer& out, const glyph_template& t, std::string_view code) {
-  out.put(t.pieces.front());
-  for (std::size_t i = 1; i < t.pieces.size(); ++i) {
-    out.put(code);
-    out.put(t.pieces[i]);
+    text += "\r\n";
   }
 }
 
@@ -106,29 +97,31 @@ glyph_templates make_glyph_templates(const build_settings& settings) {
   glyph_templates t;
   // A small glyph starts at its patch's lower left corner in horizontal
   // writing and at the patch's top centre in vertical writing.
-  t.small_glyph =
-      make_template({vertical ? "0 5 mv" : "-5 -5 mv", "/Ryumin-Light-%c %d sf", "<%x> s"}, v);
+  append_lines(t.small_glyph,
+               {vertical ? "0 5 mv" : "-5 -5 mv", "/Ryumin-Light-%c %d sf", "<%x> s"}, v);
   for (int i = 0; i < 4; ++i) {
     v.size = 30 + 10 * i;
-    t.large_headers[i] = expand_line("%d %d scale", v) +
-                         expand_line("/GothicBBB-Medium-%c .8 sf", v) +
-                         expand_line("clippath 0.3 sg 0 lw st", v);
+    for (int j = 0; j < 8; ++j) {
+      // The scale, font and patch edge for the size, then the variant.
+      append_lines(t.large_glyphs[i][j],
+                   {"%d %d scale", "/GothicBBB-Medium-%c .8 sf", "clippath 0.3 sg 0 lw st"}, v);
+      append_lines(t.large_glyphs[i][j], variant_lines[j], v);
+    }
   }
-  for (int i = 0; i < 8; ++i) t.variants[i] = make_template(variant_lines[i], v);
   return t;
 }
 
 void draw_glyph(run_state& run, std::uint16_t code, int size) {
-  char hex[4];
-  std::string_view code_text(
-      hex, static_cast<std::size_t>(std::to_chars(hex, hex + 4, code, 16).ptr - hex));
   const glyph_templates& t = run.templates;
-  if (size < 20) {
-    emit_template(run.out, t.small_glyph, code_text);
-    return;
+  const glyph_template& style =
+      size < 20 ? t.small_glyph : t.large_glyphs[size / 10 - 3][draw(run.random) % 8];
+  const char hex[4] = {hex_digits[code >> 12], hex_digits[(code >> 8) & 0xF],
+                       hex_digits[(code >> 4) & 0xF], hex_digits[code & 0xF]};
+  char* text = run.out.take(style.text.size());
+  std::memcpy(text, style.text.data(), style.text.size());
+  for (std::size_t i = 0; i < style.code_count; ++i) {
+    std::memcpy(text + style.code_at[i], hex, sizeof hex);
   }
-  run.out.put(t.large_headers[size / 10 - 3]);
-  emit_template(run.out, t.variants[draw(run.random) % 8], code_text);
 }
 
 }  // namespace snipt

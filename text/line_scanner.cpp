@@ -1,6 +1,8 @@
 // The line scanner.
 #include "text/line_scanner.h"
 
+#include <cstring>
+
 #include "driver/output.h"
 #include "driver/run_state.h"
 #include "render/placement.h"
@@ -10,17 +12,31 @@ namespace {
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
+// Every code the scanner can make has four hex digits, whatever the trail
+// byte: draw_glyph writes codes into four-character slots.
+static_assert([] {
+  for (unsigned lead = 0; lead < 256; ++lead) {
+    for (unsigned trail = 0; is_lead_byte(lead) && trail < 256; ++trail) {
+      std::uint16_t code =
+          sjis_to_jis(static_cast<std::uint16_t>(lead), static_cast<std::uint16_t>(trail));
+      if (code < 0x1000) return false;
+    }
+  }
+  return true;
+}());
+
 }  // namespace
 
 // The marker text is popped by "p": it keeps the character in the document
 // without drawing it. Shown with "s" it would stop the interpreter, as no
 // font and no current point are set between glyph fragments.
 void emit_ank_marker(output_buffer& out, unsigned ch) {
-  out.reserve(16);
-  out.put("(ANK:0x");
-  out.put_byte(hex_digits[(ch >> 4) & 0xF]);
-  out.put_byte(hex_digits[ch & 0xF]);
-  out.put(") p\r\n");
+  static constexpr std::string_view pattern = "(ANK:0x00) p\r\n";
+  out.reserve(pattern.size());
+  char* marker = out.take(pattern.size());
+  std::memcpy(marker, pattern.data(), pattern.size());
+  marker[7] = hex_digits[(ch >> 4) & 0xF];
+  marker[8] = hex_digits[ch & 0xF];
 }
 
 void begin_line(run_state& run, line_scanner& scanner) {
@@ -31,23 +47,41 @@ void begin_line(run_state& run, line_scanner& scanner) {
 
 void scan_bytes(run_state& run, line_scanner& scanner, const unsigned char* bytes,
                 std::size_t size) {
-  if (scanner.stopped) return;
-  for (const unsigned char* end = bytes + size; bytes != end; ++bytes) {
+  const unsigned char* end = bytes + size;
+  if (scanner.stopped || bytes == end) return;
+  // A zero trail byte is the end of the line's text, as a zero byte is.
+  if (scanner.pending_lead != 0) {
+    unsigned trail = *bytes++;
+    place_glyph(run, sjis_to_jis(static_cast<std::uint16_t>(scanner.pending_lead),
+                                 static_cast<std::uint16_t>(trail)));
+    scanner.pending_lead = 0;
+    if (trail == 0) {
+      scanner.stopped = true;
+      return;
+    }
+  }
+  while (bytes != end) {
     unsigned c = *bytes;
-    if (scanner.pending_lead != 0) {
-      place_glyph(run, sjis_to_jis(static_cast<std::uint16_t>(scanner.pending_lead),
-                                   static_cast<std::uint16_t>(c)));
-      scanner.pending_lead = 0;
-      // A zero trail byte is the end of the line's text.
-      if (c == 0) scanner.stopped = true;
+    if (is_lead_byte(c)) {
+      if (bytes + 1 == end) {
+        scanner.pending_lead = c;
+        return;
+      }
+      unsigned trail = bytes[1];
+      place_glyph(run,
+                  sjis_to_jis(static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(trail)));
+      if (trail == 0) {
+        scanner.stopped = true;
+        return;
+      }
+      bytes += 2;
     } else if (c == 0) {
       scanner.stopped = true;
-    } else if (is_lead_byte(c)) {
-      scanner.pending_lead = c;
+      return;
     } else {
       emit_ank_marker(run.out, c);
+      ++bytes;
     }
-    if (scanner.stopped) return;
   }
 }
 
