@@ -1,6 +1,8 @@
 // One document from its input.
 #include "driver/document.h"
 
+#include <cstring>
+
 #include "driver/page_layout.h"
 #include "driver/prolog.h"
 
@@ -16,6 +18,31 @@ constexpr unsigned char cr_byte[] = {carriage_return};
 
 bool is_control_for_reader(unsigned char c) {
   return c == line_feed || c == carriage_return || c == end_of_text;
+}
+
+// The first byte from begin on that the reader acts on, or end. After a zero
+// byte a line's bytes are only skipped, and such a line may go on for
+// gigabytes, so the scan tests eight bytes at a time.
+const unsigned char* find_control_for_reader(const unsigned char* begin, const unsigned char* end) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t high_bits = 0x8080808080808080u;
+  // Non-zero exactly when some byte of the word is c: the XOR turns those
+  // bytes to 0, and (x - ones) & ~x & high_bits is non-zero exactly when x
+  // has a zero byte.
+  auto holds = [](std::uint64_t word, unsigned char c) {
+    std::uint64_t x = word ^ (ones * c);
+    return (x - ones) & ~x & high_bits;
+  };
+  while (end - begin >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, begin, sizeof word);
+    if ((holds(word, line_feed) | holds(word, carriage_return) | holds(word, end_of_text)) != 0) {
+      break;
+    }
+    begin += 8;
+  }
+  while (begin != end && !is_control_for_reader(*begin)) ++begin;
+  return begin;
 }
 
 void finish_line(document& doc) {
@@ -52,8 +79,7 @@ void feed_input(document& doc, const unsigned char* bytes, std::size_t size) {
       begin_line(doc.run, reader.scanner);
       reader.in_line = true;
     }
-    const unsigned char* text_end = bytes;
-    while (text_end != end && !is_control_for_reader(*text_end)) ++text_end;
+    const unsigned char* text_end = find_control_for_reader(bytes, end);
     scan_bytes(doc.run, reader.scanner, bytes, static_cast<std::size_t>(text_end - bytes));
     bytes = text_end;
     if (bytes == end) break;
