@@ -1,0 +1,19 @@
+# snipt-render in the build tree, and its tests.
+
+# The build directory holds snipt-render beside snipt and sniptv, with the
+# font map in share/snipt below it, where the script looks for it.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/tools/snipt-render
+               ${CMAKE_CURRENT_BINARY_DIR}/snipt-render COPYONLY)
+foreach(file IN ITEMS cidfmap prelude.ps)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/share/snipt/${file}
+                 ${CMAKE_CURRENT_BINARY_DIR}/share/snipt/${file} COPYONLY)
+endforeach()
+
+if(SNIPT_BUILD_TESTS)
+  foreach(check IN ITEMS documents vertical_origin vertical_glyphs errors)
+    add_test(NAME snipt_render.${check}
+             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/snipt_render_test.sh ${check}
+                     $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv>
+                     ${CMAKE_CURRENT_BINARY_DIR}/snipt-render ${CMAKE_CURRENT_SOURCE_DIR})
+  endforeach()
+endif()
