@@ -1,4 +1,6 @@
-# snipt-render in the build tree, and its tests.
+# snipt-render in the build tree, and the tests of everything a user meets
+# outside the filters: snipt-render, the man pages, the installed tree and
+# the Debian package.
 
 # The build directory holds snipt-render beside snipt and sniptv, with the
 # font map in share/snipt below it, where the script looks for it.
@@ -16,4 +18,9 @@ if(SNIPT_BUILD_TESTS)
                      $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv>
                      ${CMAKE_CURRENT_BINARY_DIR}/snipt-render ${CMAKE_CURRENT_SOURCE_DIR})
   endforeach()
+  add_test(NAME man_pages
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/docs/man_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/docs)
+  add_test(NAME install.tree_and_package
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/cmake/install_test.sh
+                   ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
 endif()

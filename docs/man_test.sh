@@ -1,0 +1,65 @@
+#!/bin/sh
+# The man pages: clean under groff's and man's warnings, with the sections a
+# user looks for, and sniptv(1) served by the snipt page.
+# Usage: man_test.sh DOCS_DIR
+set -eu
+[ $# -eq 1 ] || { echo "usage: $0 DOCS_DIR" >&2; exit 2; }
+docs=$1
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+for tool in groff man; do
+  command -v "$tool" > /dev/null || { echo "$tool not found: install groff and man-db" >&2; exit 1; }
+done
+
+# man resolves .so requests from the top of a man tree.
+mkdir -p "$tmp/man/man1"
+cp "$docs/snipt.1" "$docs/sniptv.1" "$docs/snipt-render.1" "$tmp/man/man1/"
+
+for page in snipt sniptv snipt-render; do
+  file=man1/$page.1
+  if ! (cd "$tmp/man" && groff -man -ww -z "$file") > "$tmp/err" 2>&1 || [ -s "$tmp/err" ]; then
+    fail "groff -man -ww -z $page.1: $(cat "$tmp/err")"
+  fi
+  if ! (cd "$tmp/man" && MANWIDTH=80 man --warnings -l "$file") > "$tmp/$page.txt" 2> "$tmp/err" ||
+      [ -s "$tmp/err" ]; then
+    fail "man --warnings -l $page.1: $(cat "$tmp/err")"
+  fi
+done
+
+# sniptv(1) is the snipt page.
+[ "$(cat "$docs/sniptv.1")" = ".so man1/snipt.1" ] || fail "sniptv.1 is not .so man1/snipt.1"
+cmp -s "$tmp/snipt.txt" "$tmp/sniptv.txt" || fail "man sniptv does not show the snipt page"
+
+# section_titles PAGE: the section headings of the formatted page.
+section_titles() {
+  grep -E '^[A-Z][A-Z ]+$' "$tmp/$1.txt" | tr '\n' '|'
+}
+expected="NAME|SYNOPSIS|DESCRIPTION|EXIT STATUS|EXAMPLES|FILES|SEE ALSO|"
+[ "$(section_titles snipt)" = "$expected" ] ||
+  fail "snipt sections: expected [$expected], got [$(section_titles snipt)]"
+expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|DIAGNOSTICS|EXAMPLES|FILES|SEE ALSO|"
+[ "$(section_titles snipt-render)" = "$expected" ] ||
+  fail "snipt-render sections: expected [$expected], got [$(section_titles snipt-render)]"
+
+# whatis finds both programs on the one page.
+if ! sed -n '/^\.SH NAME$/{n;p;}' "$docs/snipt.1" | grep -q '^snipt, sniptv \\- '; then
+  fail "the NAME line of snipt.1 does not name snipt and sniptv"
+fi
+
+# The messages the pages promise are the ones the programs print.
+for message in "snipt-render: gs not found: install ghostscript" \
+    "snipt-render: fonts Ryumin-Light and GothicBBB-Medium not found: install fonts-ipaexfont-mincho and fonts-ipaexfont-gothic"; do
+  grep -qF "$message" "$docs/snipt-render.1" || fail "snipt-render(1) lacks: $message"
+done
+for message in "snipt: read error: message" "snipt: write error: message"; do
+  grep -qF "$message" "$tmp/snipt.txt" || fail "snipt(1) lacks: $message"
+done
+
+[ "$failures" -eq 0 ] || { echo "man pages: $failures checks failed" >&2; exit 1; }
+echo "man pages: passed"
