@@ -1,6 +1,6 @@
-# snipt-render in the build tree, and the tests of everything a user meets
-# outside the filters: snipt-render, the man pages, the installed tree and
-# the Debian package.
+# snipt-render in the build tree, the pictures in docs/, and the tests of
+# everything a user meets outside the filters: snipt-render, the man pages,
+# the installed tree, the Debian package and the README.
 
 # The build directory holds snipt-render beside snipt and sniptv, with the
 # font map in share/snipt below it, where the script looks for it.
@@ -10,6 +10,15 @@ foreach(file IN ITEMS cidfmap prelude.ps)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/share/snipt/${file}
                  ${CMAKE_CURRENT_BINARY_DIR}/share/snipt/${file} COPYONLY)
 endforeach()
+
+# Renders the first page of the sample text from both programs into docs/.
+add_custom_target(docs_pictures
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/docs/make-pictures.sh
+          $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv> ${CMAKE_CURRENT_BINARY_DIR}/snipt-render
+          ${CMAKE_CURRENT_SOURCE_DIR}
+  DEPENDS snipt sniptv
+  COMMENT "Rendering the pictures in docs/"
+  VERBATIM)
 
 if(SNIPT_BUILD_TESTS)
   foreach(check IN ITEMS documents vertical_origin vertical_glyphs errors)
@@ -22,5 +31,8 @@ if(SNIPT_BUILD_TESTS)
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/docs/man_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/docs)
   add_test(NAME install.tree_and_package
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/cmake/install_test.sh
+                   ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME readme.commands
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/docs/readme_test.sh
                    ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
 endif()

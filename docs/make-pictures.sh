@@ -1,0 +1,17 @@
+#!/bin/sh
+# Renders page 1 of the sample text from both programs into the pictures the
+# README shows.  Every run makes new collages, as the programs do.
+# Usage: make-pictures.sh SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR
+set -eu
+[ $# -eq 4 ] || { echo "usage: $0 SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
+snipt=$1 sniptv=$2 render=$3 source=$4
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for direction in horizontal vertical; do
+  if [ "$direction" = horizontal ]; then program=$snipt; else program=$sniptv; fi
+  "$program" < "$source/examples/kirinuki.sjis" > "$work/$direction.ps"
+  "$render" -r 120 -o "$work/$direction.png" "$work/$direction.ps"
+  cp "$work/$direction-1.png" "$source/docs/kirinuki-$direction.png"
+done

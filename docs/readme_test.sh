@@ -1,0 +1,128 @@
+#!/bin/sh
+# Runs every command of the README's sh blocks, so that none goes stale.
+# Commands run in a scratch directory that holds examples/ and a UTF-8
+# notes.txt, with the programs installed into a scratch prefix first on the
+# PATH and ./build/ standing for the build directory. A command that needs
+# root, a printer or the whole build is run in an equivalent form, or
+# checked against what CI runs; a command no rule knows fails the test.
+# Usage: readme_test.sh BUILD_DIR SOURCE_DIR
+set -eu
+[ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR SOURCE_DIR" >&2; exit 2; }
+build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+work=$tmp/work
+mkdir -p "$work" "$tmp/stubs"
+cp -R "$source/examples" "$work/"
+printf '%s\n' '雑誌の切り抜き' '駅の前で、古い雑誌を拾った。' '「今日は、いい日になりそうだ。」' \
+  > "$work/notes.txt"
+cmake --install "$build" --prefix "$tmp/prefix" > /dev/null
+
+# lpr without a printer: keeps what it is given, and takes only PDF or
+# PostScript.
+cat > "$tmp/stubs/lpr" <<EOF
+#!/bin/sh
+cat "\$@" > "$tmp/printed"
+case \$(head -c 4 "$tmp/printed") in
+  %PDF | %!PS) echo "lpr" >> "$tmp/print-jobs" ;;
+  *) echo "lpr: not PDF or PostScript" >&2; exit 1 ;;
+esac
+EOF
+chmod +x "$tmp/stubs/lpr"
+
+# The packages CI installs.
+ci_packages=$(sed -n '/apt-get install/,/^$/p' "$source/.ci/run" | tr -d '\\' | tr -s ' \n' '\n\n')
+
+# run COMMAND: runs it in the scratch directory with the test's PATH.
+run() {
+  printf '%s\n' "$1" > "$tmp/command"
+  if ! (cd "$work" && PATH="$tmp/prefix/bin:$tmp/stubs:$PATH" sh -e "$tmp/command" < /dev/null) \
+      > "$tmp/out" 2> "$tmp/err"; then
+    fail "[$2] failed: $(cat "$tmp/err")"
+    return 1
+  fi
+}
+
+# The files a command writes with -o or >, each there and not empty.
+check_outputs() {
+  for word in $(printf '%s\n' "$1" | tr ' ' '\n' | awk 'prev == "-o" || prev == ">" { print } { prev = $0 }'); do
+    case $word in
+      *.png) file=${word%.png}-1.png ;;
+      *) file=$word ;;
+    esac
+    [ -s "$work/$file" ] || fail "[$1] wrote no $file"
+  done
+}
+
+commands=$(awk '/^```sh$/ { block = 1; next } /^```/ { block = 0 } block && NF && !/^#/' "$source/README.md")
+[ -n "$commands" ] || fail "no commands found in README.md"
+count=0
+printf '%s\n' "$commands" > "$tmp/commands"
+while IFS= read -r command; do
+  count=$((count + 1))
+  case $command in
+    "sudo apt-get install "*)
+      for package in ${command#sudo apt-get install }; do
+        printf '%s\n' "$ci_packages" | grep -qx -- "$package" ||
+          fail "[$command] CI does not install $package"
+      done
+      ;;
+    "cmake --workflow --preset default")
+      grep -qx -- "$command" "$source/.ci/run" || fail "[$command] CI does not run it"
+      ;;
+    "cmake --preset default && cmake --build --preset default && "*)
+      # CI configures and builds with these presets; the rest runs on its build.
+      rest=${command#cmake --preset default && cmake --build --preset default && }
+      run "$(printf '%s\n' "$rest" | sed "s#\./build/#$build/#g")" "$command" &&
+        check_outputs "$rest"
+      ;;
+    "sudo cmake --install build")
+      run "cmake --install '$build' --prefix '$tmp/usr-local'" "$command" &&
+        { [ -x "$tmp/usr-local/bin/snipt-render" ] || fail "[$command] installed no snipt-render"; }
+      ;;
+    "(cd build && cpack -G DEB)")
+      run "cpack -G DEB --config '$build/CPackConfig.cmake' -B '$tmp/package'" "$command"
+      ;;
+    "sudo apt install ./build/snipt_*.deb")
+      # What apt would do, without doing it.
+      run "apt-get install --simulate $tmp/package/snipt_*.deb" "$command" &&
+        { grep -q '^Inst snipt ' "$tmp/out" || fail "[$command] apt would not install snipt"; }
+      ;;
+    "ctest --preset default "*)
+      run "ctest --test-dir '$build' -N ${command#ctest --preset default }" "$command" &&
+        { grep -q 'Total Tests: [1-9]' "$tmp/out" || fail "[$command] selects no test"; }
+      ;;
+    "cmake --build build --target docs_pictures")
+      # The target's script, into a scratch copy of the docs.
+      mkdir -p "$tmp/tree/docs"
+      cp -R "$source/examples" "$tmp/tree/"
+      run "sh '$source/docs/make-pictures.sh' '$build/snipt' '$build/sniptv' '$build/snipt-render' '$tmp/tree'" \
+        "$command" &&
+        for picture in kirinuki-horizontal.png kirinuki-vertical.png; do
+          [ -s "$tmp/tree/docs/$picture" ] || fail "[$command] made no $picture"
+          grep -q "docs/$picture" "$source/README.md" || fail "README does not show $picture"
+        done
+      ;;
+    sudo* | *"cmake "* | *ctest*) fail "[$command] has no rule in $0" ;;
+    *)
+      run "$(printf '%s\n' "$command" | sed "s#\./build/#$build/#g")" "$command" &&
+        check_outputs "$command"
+      ;;
+  esac
+done < "$tmp/commands"
+
+[ -s "$tmp/print-jobs" ] || fail "nothing was printed"
+# The pictures the README shows are in the tree.
+for picture in $(grep -o 'docs/[a-z-]*\.png' "$source/README.md"); do
+  [ -s "$source/$picture" ] || fail "README shows $picture, which is missing"
+done
+
+[ "$failures" -eq 0 ] || { echo "readme: $failures of the checks failed" >&2; exit 1; }
+echo "readme: $count commands passed"
