@@ -37,13 +37,13 @@ class output_buffer {
   // table in place of the general conversion.
   void put_int(std::int64_t v) {
     // Through a local pointer: a store through pos_ itself could change
-    // pos_, so the compiler would reload it after every digit.
+    // pos_, so the compiler would reload it after every digit. The sign is written and then kept or
+    // not, without a branch: tilts and corners are negative about half the time, at random.
     char* p = pos_;
+    *p = '-';
+    p += v < 0;
     std::uint64_t magnitude = static_cast<std::uint64_t>(v);
-    if (v < 0) {
-      *p++ = '-';
-      magnitude = 0 - magnitude;
-    }
+    if (v < 0) magnitude = 0 - magnitude;
     if (magnitude < 10) {
       *p++ = static_cast<char>('0' + magnitude);
     } else if (magnitude < 100) {
