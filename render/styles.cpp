@@ -1,8 +1,10 @@
 // Glyph styles.
 #include "render/styles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <stdexcept>
 #include <string_view>
 
 #include "driver/output.h"
@@ -77,7 +79,12 @@ void append_lines(glyph_template& t, lines formats, const template_values& v) {
           text += std::to_string(v.size);
           break;
         case 'x':
-          t.code_at.at(t.code_count++) = static_cast<std::uint16_t>(text.size());
+          if (t.code_count == glyph_template::max_codes) {
+            throw std::length_error("a style holds more codes than a template has slots");
+          }
+          // The code's offset fills its slot and the ones after it.
+          std::fill(t.code_at.begin() + static_cast<std::ptrdiff_t>(t.code_count++),
+                    t.code_at.end(), static_cast<std::uint16_t>(text.size()));
           text += code_placeholder;
           break;
         default:
@@ -119,9 +126,7 @@ void draw_glyph(run_state& run, std::uint16_t code, int size) {
                        hex_digits[(code >> 4) & 0xF], hex_digits[code & 0xF]};
   char* text = run.out.take(style.text.size());
   std::memcpy(text, style.text.data(), style.text.size());
-  for (std::size_t i = 0; i < style.code_count; ++i) {
-    std::memcpy(text + style.code_at[i], hex, sizeof hex);
-  }
+  for (std::uint16_t at : style.code_at) std::memcpy(text + at, hex, sizeof hex);
 }
 
 }  // namespace snipt

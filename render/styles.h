@@ -18,7 +18,9 @@ struct run_state;
 // The lines of a style with everything fixed by the build filled in (font
 // encoding letter, start point, line ends), and "0000" where the glyph's code
 // goes. Every code the scanner makes has four hex digits, so one copy of the
-// text and a patch at each offset write a glyph.
+// text and a patch at each offset write a glyph. The slots after the last
+// code repeat its offset, so that every glyph patches all of them, whatever
+// its style, without a branch on the count.
 struct glyph_template {
   static constexpr std::size_t max_codes = 5;
 
