@@ -12,14 +12,41 @@ namespace {
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
-// Every code the scanner can make has four hex digits, whatever the trail
-// byte: draw_glyph writes codes into four-character slots.
+// sjis_to_jis is, modulo 2^16, the sum of a part that depends only on the
+// lead byte and a part that depends only on the trail byte. Two tables take
+// the place of its tests on the trail byte, which Japanese text makes
+// unpredictable branches.
+struct jis_parts {
+  std::uint16_t of_lead[256];
+  std::uint16_t of_trail[256];
+};
+
+constexpr std::uint16_t jis_of(unsigned lead, unsigned trail) {
+  return sjis_to_jis(static_cast<std::uint16_t>(lead), static_cast<std::uint16_t>(trail));
+}
+
+constexpr jis_parts jis_tables = [] {
+  jis_parts t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    t.of_lead[b] = jis_of(b, 0x40);
+    t.of_trail[b] = static_cast<std::uint16_t>(jis_of(0x81, b) - jis_of(0x81, 0x40));
+  }
+  return t;
+}();
+
+constexpr std::uint16_t jis_code(unsigned lead, unsigned trail) {
+  return static_cast<std::uint16_t>(jis_tables.of_lead[lead] + jis_tables.of_trail[trail]);
+}
+
+// The tables agree with sjis_to_jis for every pair, and every code has four
+// hex digits, whatever the trail byte: draw_glyph writes codes into
+// four-character slots.
 static_assert([] {
-  for (unsigned lead = 0; lead < 256; ++lead) {
+  for (unsigned lead = 0x80; lead < 256; ++lead) {
     for (unsigned trail = 0; is_lead_byte(lead) && trail < 256; ++trail) {
-      std::uint16_t code =
-          sjis_to_jis(static_cast<std::uint16_t>(lead), static_cast<std::uint16_t>(trail));
-      if (code < 0x1000) return false;
+      if (jis_code(lead, trail) != jis_of(lead, trail) || jis_of(lead, trail) < 0x1000) {
+        return false;
+      }
     }
   }
   return true;
@@ -52,8 +79,7 @@ void scan_bytes(run_state& run, line_scanner& scanner, const unsigned char* byte
   // A zero trail byte is the end of the line's text, as a zero byte is.
   if (scanner.pending_lead != 0) {
     unsigned trail = *bytes++;
-    place_glyph(run, sjis_to_jis(static_cast<std::uint16_t>(scanner.pending_lead),
-                                 static_cast<std::uint16_t>(trail)));
+    place_glyph(run, jis_code(scanner.pending_lead, trail));
     scanner.pending_lead = 0;
     if (trail == 0) {
       scanner.stopped = true;
@@ -68,8 +94,7 @@ void scan_bytes(run_state& run, line_scanner& scanner, const unsigned char* byte
         return;
       }
       unsigned trail = bytes[1];
-      place_glyph(run,
-                  sjis_to_jis(static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(trail)));
+      place_glyph(run, jis_code(c, trail));
       if (trail == 0) {
         scanner.stopped = true;
         return;
@@ -87,7 +112,7 @@ void scan_bytes(run_state& run, line_scanner& scanner, const unsigned char* byte
 
 void end_line(run_state& run, line_scanner& scanner) {
   if (scanner.pending_lead != 0) {
-    place_glyph(run, sjis_to_jis(static_cast<std::uint16_t>(scanner.pending_lead), 0));
+    place_glyph(run, jis_code(scanner.pending_lead, 0));
     scanner.pending_lead = 0;
   }
   run.out.reserve(16);
