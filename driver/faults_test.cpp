@@ -1,0 +1,91 @@
+// The real programs under faults of their standard streams: a failure is
+// reported on standard error and in the exit status, never passed off as
+// success, and the document is still completed when only reading failed.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "driver/document.h"
+#include "test/test_support.h"
+
+namespace snipt {
+namespace {
+
+struct program {
+  const char* name;
+  const char* path;
+  build_settings settings;
+};
+
+constexpr program programs[] = {
+    {"snipt", SNIPT_BINARY, test::horizontal},
+    {"sniptv", SNIPTV_BINARY, test::vertical},
+};
+
+// Whether out is the program's document for the input under the seed of one
+// of the seconds from before to after.
+bool is_document_of(const program& p, std::time_t before, std::time_t after, std::string_view input,
+                    const std::string& out) {
+  for (std::time_t t = before; t <= after; ++t) {
+    if (out == render_document(p.settings, static_cast<std::uint16_t>(t & 0xFFFF), input)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(Faults, FailuresOfTheStandardStreamsAreReported) {
+  const std::string input = test::example_text();
+  const struct {
+    const char* name;
+    const char* redirect;  // applied to the program alone
+    int status;
+    const char* message;                 // after "program: ", or "" for none
+    std::optional<std::string> written;  // the input whose document is written
+  } cases[] = {
+      {"normal run", "", 0, "", input},
+      {"standard output a full device", ">/dev/full", 1, "write error: No space left on device",
+       std::nullopt},
+      {"standard output closed", ">&-", 1, "write error: Bad file descriptor", std::nullopt},
+      {"standard input a directory", "</", 1, "read error: Is a directory", ""},
+      {"standard input closed", "<&-", 1, "read error: Bad file descriptor", ""},
+  };
+  for (const program& p : programs) {
+    for (const auto& c : cases) {
+      std::time_t before = std::time(nullptr);
+      test::command_result r =
+          test::run_command(std::string("{ ") + p.path + " " + c.redirect + "; }", input);
+      std::time_t after = std::time(nullptr);
+      EXPECT_EQ(r.status, c.status) << p.name << ": " << c.name;
+      EXPECT_EQ(r.err, *c.message ? std::string(p.name) + ": " + c.message + "\n" : "")
+          << p.name << ": " << c.name;
+      if (c.written) {
+        EXPECT_TRUE(r.out.ends_with("%%EOF\r\n")) << p.name << ": " << c.name;
+        EXPECT_TRUE(is_document_of(p, before, after, *c.written, r.out))
+            << p.name << ": " << c.name << ": not the document of what was read";
+      } else {
+        EXPECT_EQ(r.out, "") << p.name << ": " << c.name;
+      }
+    }
+  }
+}
+
+// The reader goes away after the first blocks of a long document, with
+// SIGPIPE ignored as a shell's "trap '' PIPE" leaves it: writes that once
+// succeeded must not hide the one that failed.
+TEST(Faults, ReaderGoneMidDocumentIsAWriteError) {
+  std::string input;
+  for (int i = 0; i < 40; ++i) input += test::example_text();
+  for (const program& p : programs) {
+    test::command_result r = test::run_command(
+        std::string("( { trap '' PIPE; ") + p.path + "; echo \"exit $?\" >&2; } | head -c 1 )",
+        input);
+    EXPECT_EQ(r.out, "%") << p.name;
+    EXPECT_EQ(r.err, std::string(p.name) + ": write error: Broken pipe\nexit 1\n") << p.name;
+  }
+}
+
+}  // namespace
+}  // namespace snipt
