@@ -37,8 +37,9 @@ class output_buffer {
   // table in place of the general conversion.
   void put_int(std::int64_t v) {
     // Through a local pointer: a store through pos_ itself could change
-    // pos_, so the compiler would reload it after every digit. The sign is written and then kept or
-    // not, without a branch: tilts and corners are negative about half the time, at random.
+    // pos_, so the compiler would reload it after every digit. The sign is
+    // written and then kept or not, without a branch: tilts are negative
+    // about half the time, at random.
     char* p = pos_;
     *p = '-';
     p += v < 0;

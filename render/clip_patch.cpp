@@ -45,6 +45,7 @@ template <int size>
 void emit_jittered_patch(run_state& run) {
   constexpr unsigned d = size / 10;
   constexpr int o = d / 2;
+  static_assert((size - o) / 2 >= 10 && (size - o + static_cast<int>(d) - 1) / 2 <= 99);
   static constexpr auto digits_for_draw = [] {
     std::array<std::array<char, 2>, d> digits{};
     for (unsigned r = 0; r < d; ++r) {
@@ -53,20 +54,32 @@ void emit_jittered_patch(run_state& run) {
     }
     return digits;
   }();
-  static_assert((size - o) / 2 >= 10 && (size - o + static_cast<int>(d) - 1) / 2 <= 99);
   static constexpr std::string_view pattern =
       "np -00 -00 mv 00 -00 ln 00 00 ln -00 00 ln cp clip\r\n";
   // The draws r1 to r8 are taken in that order but written corner by corner,
   // x before y: P1 lower left (r2, r1), P2 lower right (r8, r7), P3 upper
-  // right (r6, r5), P4 upper left (r4, r3). Where each draw's digits go:
-  static constexpr std::size_t digits_at[8] = {8, 4, 37, 34, 27, 24, 18, 14};
+  // right (r6, r5), P4 upper left (r4, r3). The pattern's "00"s in order are
+  // P1x, P1y, P2x, ... P4y; where each draw's digits go:
+  static constexpr auto digits_at = [] {
+    constexpr std::size_t slot_of_draw[8] = {1, 0, 7, 6, 5, 4, 3, 2};
+    std::array<std::size_t, 8> slot_at{};
+    std::size_t at = pattern.find("00");
+    for (std::size_t& slot : slot_at) {
+      slot = at;
+      at = pattern.find("00", at + 2);
+    }
+    std::array<std::size_t, 8> at_of_draw{};
+    for (std::size_t r = 0; r < 8; ++r) at_of_draw[r] = slot_at[slot_of_draw[r]];
+    return at_of_draw;
+  }();
   char* line = run.out.take(pattern.size());
   std::memcpy(line, pattern.data(), pattern.size());
   // A local generator, so that the stores into the line do not make the
   // compiler reload it for every draw.
   rand15 random = run.random;
-  for (std::size_t at : digits_at)
+  for (std::size_t at : digits_at) {
     std::memcpy(line + at, digits_for_draw[draw(random) % d].data(), 2);
+  }
   run.random = random;
 }
 
@@ -82,7 +95,7 @@ void emit_clip_patch(run_state& run, int size) {
       return emit_jittered_patch<50>(run);
     case 60:
       return emit_jittered_patch<60>(run);
-    default:  // 10
+    default:  // 10, the one other size a glyph has
       run.random.state = run.random.state * eight_draws.multiplier + eight_draws.increment;
       run.out.put(square_patch_line);
   }
