@@ -83,20 +83,26 @@ class sigpipe_ignored {
 
 // Writes the input one byte at a time, each only once the program has taken
 // the one before, so that every read returns one byte. Stops when the program
-// exits, as it does at a Ctrl-Z without reading the rest. Returns the exit
-// status, or -1.
+// exits, as it does at a Ctrl-Z without reading the rest. A program that
+// leaves a byte untaken for ten seconds is killed. Returns the exit status,
+// or -1.
 int feed_byte_by_byte(pid_t pid, int fd, std::string_view input) {
   sigpipe_ignored during_feed;
   int status = 0;
   bool exited = false;
   for (std::size_t i = 0; i < input.size() && !exited; ++i) {
     if (write(fd, &input[i], 1) != 1) break;
-    for (int pending = 1; pending > 0 && !exited;) {
+    int pending = 1;
+    for (int waits = 0; pending > 0 && !exited && waits < 200000; ++waits) {
       ioctl(fd, FIONREAD, &pending);
       if (pending > 0) {
         exited = waitpid(pid, &status, WNOHANG) == pid;
         usleep(50);
       }
+    }
+    if (pending > 0 && !exited) {
+      kill(pid, SIGKILL);
+      break;
     }
   }
   close(fd);
