@@ -225,7 +225,9 @@ def main():
               f"(the first {cut:,} bytes of the corpus)")
 
     figures["peak RSS, corpus (MiB)"] = peak_rss_kib([snipt], feed_file(corpus)) / 1024
+    start = time.perf_counter()
     figures["peak RSS, 1 GiB line (MiB)"] = peak_rss_kib([snipt], feed_long_line(text)) / 1024
+    print(f"\n1 GiB line after a zero byte: {time.perf_counter() - start:.2f} s, through a pipe")
 
     sizes = write_sizes([snipt], corpus)
     print(f"\nwrites: {len(sizes)}, {sum(sizes):,} bytes, most {max(sizes) // 1024} KiB, "
