@@ -203,6 +203,7 @@ def main():
         "snipt_seeded": (seeded_command, corpus),
         "printf_port": (port_command, corpus),
     }, args.rounds)
+    os.remove(output)  # 300 MB, needed only by cat
 
     figures = {}
     print(f"\ntimes, median of {args.rounds} rounds, output to /dev/null:")
