@@ -21,8 +21,6 @@ char* output_buffer::put_large(char* p, std::uint64_t magnitude) {
   return std::to_chars(p, p + 20, magnitude).ptr;
 }
 
-void output_buffer::put_hex(std::uint16_t v) { pos_ = std::to_chars(pos_, pos_ + 4, v, 16).ptr; }
-
 void output_buffer::write(std::string_view s) {
   while (!s.empty()) {
     std::size_t room = static_cast<std::size_t>(end_ - pos_);

@@ -60,8 +60,6 @@ class output_buffer {
     }
     pos_ = p;
   }
-  // Lower-case hexadecimal without leading zeros: at most 4 bytes.
-  void put_hex(std::uint16_t v);
   // Appends text of any length.
   void write(std::string_view s);
   // Takes n reserved bytes for the caller to fill in place.
