@@ -13,29 +13,6 @@
 namespace snipt {
 namespace {
 
-struct program {
-  const char* name;
-  const char* path;
-  build_settings settings;
-};
-
-constexpr program programs[] = {
-    {"snipt", SNIPT_BINARY, test::horizontal},
-    {"sniptv", SNIPTV_BINARY, test::vertical},
-};
-
-// Whether out is the program's document for the input under the seed of one
-// of the seconds from before to after.
-bool is_document_of(const program& p, std::time_t before, std::time_t after, std::string_view input,
-                    const std::string& out) {
-  for (std::time_t t = before; t <= after; ++t) {
-    if (out == render_document(p.settings, static_cast<std::uint16_t>(t & 0xFFFF), input)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 TEST(Faults, FailuresOfTheStandardStreamsAreReported) {
   const std::string input = test::example_text();
   const struct {
@@ -52,7 +29,7 @@ TEST(Faults, FailuresOfTheStandardStreamsAreReported) {
       {"standard input a directory", "</", 1, "read error: Is a directory", ""},
       {"standard input closed", "<&-", 1, "read error: Bad file descriptor", ""},
   };
-  for (const program& p : programs) {
+  for (const test::program& p : test::real_programs) {
     for (const auto& c : cases) {
       std::time_t before = std::time(nullptr);
       test::command_result r =
@@ -63,7 +40,7 @@ TEST(Faults, FailuresOfTheStandardStreamsAreReported) {
           << p.name << ": " << c.name;
       if (c.written) {
         EXPECT_TRUE(r.out.ends_with("%%EOF\r\n")) << p.name << ": " << c.name;
-        EXPECT_TRUE(is_document_of(p, before, after, *c.written, r.out))
+        EXPECT_TRUE(test::is_clock_seeded_document(p.settings, before, after, *c.written, r.out))
             << p.name << ": " << c.name << ": not the document of what was read";
       } else {
         EXPECT_EQ(r.out, "") << p.name << ": " << c.name;
@@ -78,7 +55,7 @@ TEST(Faults, FailuresOfTheStandardStreamsAreReported) {
 TEST(Faults, ReaderGoneMidDocumentIsAWriteError) {
   std::string input;
   for (int i = 0; i < 40; ++i) input += test::example_text();
-  for (const program& p : programs) {
+  for (const test::program& p : test::real_programs) {
     test::command_result r = test::run_command(
         std::string("( { trap '' PIPE; ") + p.path + "; echo \"exit $?\" >&2; } | head -c 1 )",
         input);

@@ -11,9 +11,7 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,24 +21,6 @@
 
 namespace snipt {
 namespace {
-
-struct program {
-  const char* name;
-  const char* path;
-  build_settings settings;
-};
-
-constexpr program programs[] = {
-    {"snipt", SNIPT_BINARY, test::horizontal},
-    {"sniptv", SNIPTV_BINARY, test::vertical},
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Starts the command with standard input from a new pipe, whose write end is
 // returned, and standard output and error to the files.
@@ -118,7 +98,7 @@ TEST(Robustness, OneBytePerReadGivesTheDocumentOfOneRead) {
                             "C\x1a"
                             "D\r\n\x82\xA0\n";
   ASSERT_NE(input.find("\r\n"), std::string::npos);
-  for (const program& p : programs) {
+  for (const test::program& p : test::real_programs) {
     std::string out = test::temp_file("");
     std::string err = test::temp_file("");
     int fd = -1;
@@ -128,15 +108,11 @@ TEST(Robustness, OneBytePerReadGivesTheDocumentOfOneRead) {
     int status = feed_byte_by_byte(pid, fd, input);
     std::time_t after = std::time(nullptr);
     EXPECT_EQ(status, 0) << p.name;
-    EXPECT_EQ(read_file(err), "") << p.name;
-    std::string document = read_file(out);
-    bool matched = false;
-    for (std::time_t t = before; t <= after && !matched; ++t) {
-      matched =
-          document == render_document(p.settings, static_cast<std::uint16_t>(t & 0xFFFF), input);
-    }
-    EXPECT_TRUE(matched) << p.name << ": not the single-read document of any second from " << before
-                         << " to " << after;
+    EXPECT_EQ(test::read_file(err), "") << p.name;
+    std::string document = test::read_file(out);
+    EXPECT_TRUE(test::is_clock_seeded_document(p.settings, before, after, input, document))
+        << p.name << ": not the single-read document of any second from " << before << " to "
+        << after;
     std::remove(out.c_str());
     std::remove(err.c_str());
   }
@@ -201,7 +177,7 @@ std::string ghostscript_problem(const std::vector<std::string>& documents) {
 TEST(Robustness, RandomBytesMakeWholeDocumentsThatRenderInGhostscript) {
   const std::vector<std::string> inputs = random_inputs(300);
   constexpr std::size_t batch_size = 50;
-  for (const program& p : programs) {
+  for (const test::program& p : test::real_programs) {
     std::vector<std::string> batch;
     std::size_t first = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -240,10 +216,10 @@ std::pair<std::string, long> run_on_long_line(const char* path) {
   }
   int status = -1;
   if (pid > 0) waitpid(pid, &status, 0);
-  std::string document = read_file(out);
+  std::string document = test::read_file(out);
   long peak = -1;
   if (!fed || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(read_file(err).c_str(), "peak_kib %ld", &peak) != 1) {
+      std::sscanf(test::read_file(err).c_str(), "peak_kib %ld", &peak) != 1) {
     peak = -1;
   }
   std::remove(out.c_str());
@@ -255,7 +231,7 @@ TEST(Robustness, LongLineRunsInBoundedMemory) {
   // Well under the line's 64 MiB, and over what the programs need under the
   // sanitizers.
   constexpr long bound_kib = 32 * 1024;
-  for (const program& p : programs) {
+  for (const test::program& p : test::real_programs) {
     std::time_t before = std::time(nullptr);
     auto [document, peak_kib] = run_on_long_line(p.path);
     std::time_t after = std::time(nullptr);
@@ -263,12 +239,8 @@ TEST(Robustness, LongLineRunsInBoundedMemory) {
     EXPECT_LT(peak_kib, bound_kib) << p.name;
     std::printf("%s: peak resident memory %ld KiB on a 64 MiB line\n", p.name, peak_kib);
     // After the zero byte nothing of the long line counts.
-    bool matched = false;
-    for (std::time_t t = before; t <= after && !matched; ++t) {
-      matched = document ==
-                render_document(p.settings, static_cast<std::uint16_t>(t & 0xFFFF), "\x8A\xBF\nB");
-    }
-    EXPECT_TRUE(matched) << p.name << ": not one glyph and one marker on two lines";
+    EXPECT_TRUE(test::is_clock_seeded_document(p.settings, before, after, "\x8A\xBF\nB", document))
+        << p.name << ": not one glyph and one marker on two lines";
   }
 }
 

@@ -30,12 +30,8 @@ TEST(Programs, WriteTheCoreDocumentForTheClockSeed) {
     std::time_t after = std::time(nullptr);
     EXPECT_EQ(r.status, 0) << p.name;
     EXPECT_EQ(r.err, "") << p.name;
-    bool matched = false;
-    for (std::time_t t = before; t <= after && !matched; ++t) {
-      matched = r.out == render_document(p.settings, static_cast<std::uint16_t>(t & 0xFFFF), input);
-    }
-    EXPECT_TRUE(matched) << p.name << ": output is no seed's document between " << before << " and "
-                         << after;
+    EXPECT_TRUE(test::is_clock_seeded_document(p.settings, before, after, input, r.out))
+        << p.name << ": output is no seed's document between " << before << " and " << after;
   }
 }
 

@@ -14,7 +14,20 @@
 #include "driver/document.h"
 
 namespace snipt::test {
-namespace {
+const program real_programs[2] = {
+    {"snipt", SNIPT_BINARY, horizontal},
+    {"sniptv", SNIPTV_BINARY, vertical},
+};
+
+bool is_clock_seeded_document(const build_settings& settings, std::time_t before, std::time_t after,
+                              std::string_view input, std::string_view document) {
+  for (std::time_t t = before; t <= after; ++t) {
+    if (document == render_document(settings, static_cast<std::uint16_t>(t & 0xFFFF), input)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -22,8 +35,6 @@ std::string read_file(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
-
-}  // namespace
 
 captured_run::captured_run(const build_settings& settings, std::uint16_t seed)
     : out([this](std::string_view block) {

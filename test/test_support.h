@@ -4,6 +4,7 @@
 #define SNIPT_TEST_TEST_SUPPORT_H_
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,21 @@ struct captured_run {
   output_buffer out;
   run_state run;
 };
+
+// The real programs and the settings they are built with.
+struct program {
+  const char* name;
+  const char* path;
+  build_settings settings;
+};
+extern const program real_programs[2];
+
+// Whether document is the one written for input under the clock seed of one
+// of the seconds from before to after.
+bool is_clock_seeded_document(const build_settings& settings, std::time_t before, std::time_t after,
+                              std::string_view input, std::string_view document);
+
+std::string read_file(const std::string& path);
 
 // The sample text in examples/, in Shift-JIS.
 std::string example_text();
