@@ -8,16 +8,7 @@ set -eu
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 sample=$source/examples/kirinuki.sjis
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-expect_equal() {
-  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
-}
+. "${0%/*}/../test/checks.sh"
 
 installed="bin/snipt
 bin/snipt-render

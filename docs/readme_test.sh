@@ -10,13 +10,7 @@ set -eu
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR SOURCE_DIR" >&2; exit 2; }
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "${0%/*}/../test/checks.sh"
 
 work=$tmp/work
 mkdir -p "$work" "$tmp/stubs"

@@ -11,22 +11,11 @@ share=${render%/*}/share/snipt
 [ -f "$share/cidfmap" ] || share=${render%/*}/../share/snipt
 sample=$source/examples/kirinuki.sjis
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "${0%/*}/../test/checks.sh"
+work=$tmp
 
 need() {
   command -v "$1" >/dev/null 2>&1 || { echo "$1 not found: install $2" >&2; exit 1; }
-}
-
-# expect_equal WHAT EXPECTED ACTUAL
-expect_equal() {
-  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
 }
 
 # The width and height of a PNG file, from its header.
