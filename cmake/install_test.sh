@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a scratch prefix and packs it as a .deb; checks
-# what lands where, the package's control fields, and runs the installed and
-# the unpacked programs end to end, away from the build and source trees.
+# what lands where, the documents Debian asks for, the package's control
+# fields, and runs the installed and the unpacked programs and man pages end
+# to end, away from the build and source trees.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR SOURCE_DIR" >&2; exit 2; }
@@ -13,11 +14,18 @@ sample=$source/examples/kirinuki.sjis
 installed="bin/snipt
 bin/snipt-render
 bin/sniptv
-share/man/man1/snipt-render.1
-share/man/man1/snipt.1
-share/man/man1/sniptv.1
+share/doc/snipt/changelog.gz
+share/doc/snipt/copyright
+share/man/man1/snipt-render.1.gz
+share/man/man1/snipt.1.gz
+share/man/man1/sniptv.1.gz -> snipt.1.gz
 share/snipt/cidfmap
 share/snipt/prelude.ps"
+
+# files DIR: the files and links below DIR, a link with its target.
+files() {
+  (cd "$1" && find . ! -type d \( -type l -printf '%P -> %l\n' -o -printf '%P\n' \) | LC_ALL=C sort)
+}
 
 # end_to_end BIN_DIR WHAT: both filters through snipt-render from BIN_DIR,
 # run from an empty directory with BIN_DIR first on the PATH.
@@ -36,23 +44,47 @@ end_to_end() {
   expect_equal "$2: PNG pages" "v-1.png v-2.png" "$(cd "$out" && echo v-*.png)"
 }
 
+# man_pages PREFIX WHAT: man shows all three pages from PREFIX/share/man
+# without a warning, and sniptv is the snipt page.
+man_pages() {
+  for page in snipt sniptv snipt-render; do
+    if ! MANPATH=$1/share/man MANWIDTH=80 man --warnings "$page" > "$tmp/$page.txt" 2> "$tmp/err"; then
+      fail "$2: man $page: $(cat "$tmp/err")"
+    fi
+    [ ! -s "$tmp/err" ] || fail "$2: man $page warns: $(cat "$tmp/err")"
+  done
+  grep -q '^SNIPT(1)' "$tmp/snipt.txt" || fail "$2: man snipt shows no snipt page"
+  cmp -s "$tmp/snipt.txt" "$tmp/sniptv.txt" || fail "$2: man sniptv is not the snipt page"
+}
+
+# debian_docs PREFIX WHAT: every .gz made without name and time stamp (gzip
+# -n), the changelog's latest entry the package's version, and the copyright
+# file's licence text that of LICENSE.
+debian_docs() {
+  for file in $(cd "$1" && find . -name '*.gz' -type f); do
+    expect_equal "$2: gzip header of $file" "31 139 8 0 0 0 0 0" \
+      "$(od -An -tu1 -N8 "$1/$file" | tr -s ' ' | sed 's/^ //')"
+  done
+  expect_equal "$2: changelog entry" "snipt (1.0.0) unstable; urgency=medium" \
+    "$(gzip -dc "$1/share/doc/snipt/changelog.gz" | head -n 1)"
+  copyright=$1/share/doc/snipt/copyright
+  expect_equal "$2: copyright format" \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$(head -n 1 "$copyright")"
+  expect_equal "$2: copyright" "Copyright: 2026 The snipt authors" "$(grep '^Copyright:' "$copyright")"
+  sed -n '/^License: Expat$/,$p' "$copyright" | sed '1d; s/^ //; s/^\.$//' > "$tmp/license"
+  sed -n '/^Permission/,$p' "$source/LICENSE" | cmp -s - "$tmp/license" ||
+    fail "$2: the copyright file's licence text is not that of LICENSE"
+}
+
 # The installed tree: exactly these files, the programs executable.
 cmake --install "$build" --prefix "$tmp/prefix" > /dev/null
-expect_equal "installed files" "$installed" "$(cd "$tmp/prefix" && find . -type f | sed 's#^\./##' | sort)"
+expect_equal "installed files" "$installed" "$(files "$tmp/prefix")"
 for program in snipt sniptv snipt-render; do
   [ -x "$tmp/prefix/bin/$program" ] || fail "bin/$program is not executable"
 done
 end_to_end "$tmp/prefix/bin" installed
-
-# man finds all three pages in the installed tree; sniptv is the snipt page.
-for page in snipt sniptv snipt-render; do
-  if ! MANPATH=$tmp/prefix/share/man MANWIDTH=80 man --warnings "$page" > "$tmp/page" 2> "$tmp/err"; then
-    fail "man $page: $(cat "$tmp/err")"
-  fi
-  [ ! -s "$tmp/err" ] || fail "man $page warns: $(cat "$tmp/err")"
-done
-expect_equal "man -w sniptv" "$tmp/prefix/share/man/man1/snipt.1" \
-  "$(MANPATH=$tmp/prefix/share/man man -w sniptv)"
+man_pages "$tmp/prefix" installed
+debian_docs "$tmp/prefix" installed
 
 # The Debian package.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/package" > "$tmp/cpack.log" ||
@@ -69,15 +101,25 @@ expect_equal Version 1.0.0 "$(field Version)"
 expect_equal Architecture "$arch" "$(field Architecture)"
 expect_equal Section text "$(field Section)"
 expect_equal Recommends "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic" "$(field Recommends)"
-expect_equal "Depends, Pre-Depends" "" "$(grep -E '^(Pre-)?Depends:' "$tmp/control" || true)"
+# The programs link the C and C++ runtimes, whatever else the build adds.
+case $(field Depends) in
+  *"libc6 (>= "*"libstdc++6 (>= "*) ;;
+  *) fail "Depends: the C and C++ runtimes missing: [$(field Depends)]" ;;
+esac
 expect_equal Description "Japanese text as a cut-out letter collage in PostScript" "$(field Description)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
-expect_equal "packaged files" "$(printf '%s\n' "$installed" | sed 's#^#usr/#')" \
-  "$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's#^\./##' | sort)"
 expect_equal "packaged programs' modes" "-rwxr-xr-x -rwxr-xr-x -rwxr-xr-x " \
   "$(dpkg-deb -c "$deb" | awk '$NF ~ /usr\/bin\/./ { printf "%s ", $1 }')"
 dpkg-deb -x "$deb" "$tmp/root"
+expect_equal "packaged files" "$(printf '%s\n' "$installed" | sed 's#^#usr/#')" "$(files "$tmp/root")"
+for program in snipt sniptv; do
+  if readelf -S "$tmp/root/usr/bin/$program" | grep -q '\.symtab'; then
+    fail "usr/bin/$program is not stripped"
+  fi
+done
 end_to_end "$tmp/root/usr/bin" unpacked
+man_pages "$tmp/root/usr" unpacked
+debian_docs "$tmp/root/usr" unpacked
 
 [ "$failures" -eq 0 ] || { echo "install: $failures checks failed" >&2; exit 1; }
 echo "install: passed"

@@ -26,9 +26,15 @@ for page in snipt sniptv snipt-render; do
   fi
 done
 
-# sniptv(1) is the snipt page.
-[ "$(cat "$docs/sniptv.1")" = ".so man1/snipt.1" ] || fail "sniptv.1 is not .so man1/snipt.1"
+# sniptv(1) is the snipt page: a link to it, which man -l follows from the
+# source tree as man does in an installed one.
+[ -L "$docs/sniptv.1" ] && [ "$(readlink "$docs/sniptv.1")" = snipt.1 ] ||
+  fail "sniptv.1 is not a symbolic link to snipt.1"
 cmp -s "$tmp/snipt.txt" "$tmp/sniptv.txt" || fail "man sniptv does not show the snipt page"
+if ! MANWIDTH=80 man --warnings -l "$docs/sniptv.1" 2> "$tmp/err" | cmp -s - "$tmp/snipt.txt" ||
+    [ -s "$tmp/err" ]; then
+  fail "man -l $docs/sniptv.1 does not show the snipt page: $(cat "$tmp/err")"
+fi
 
 # section_titles PAGE: the section headings of the formatted page.
 section_titles() {
