@@ -2,7 +2,8 @@
 # Runs every command of the README's sh blocks, so that none goes stale.
 # Commands run in a scratch directory that holds examples/ and a UTF-8
 # notes.txt, with the programs installed into a scratch prefix first on the
-# PATH and ./build/ standing for the build directory. A command that needs
+# PATH and ./build/ standing for the build directory; after the README's
+# set -o pipefail, in bash with that option. A command that needs
 # root, a printer or the whole build is run in an equivalent form, or
 # checked against what CI runs; a command no rule knows fails the test.
 # Usage: readme_test.sh BUILD_DIR SOURCE_DIR
@@ -15,7 +16,8 @@ build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 work=$tmp/work
 mkdir -p "$work" "$tmp/stubs"
 cp -R "$source/examples" "$work/"
-printf '%s\n' '雑誌の切り抜き' '駅の前で、古い雑誌を拾った。' '「今日は、いい日になりそうだ。」' \
+# ～ and — are where iconv's SHIFT_JIS table would stop.
+printf '%s\n' '雑誌の切り抜き' '駅の前で～古い雑誌を拾った—' '「今日は、いい日になりそうだ。」' \
   > "$work/notes.txt"
 cmake --install "$build" --prefix "$tmp/prefix" > /dev/null
 
@@ -34,11 +36,18 @@ chmod +x "$tmp/stubs/lpr"
 # The packages CI installs.
 ci_packages=$(sed -n '/apt-get install/,/^$/p' "$source/.ci/run" | tr -d '\\' | tr -s ' \n' '\n\n')
 
-# run COMMAND: runs it in the scratch directory with the test's PATH.
-run() {
+# in_work COMMAND: runs it in the scratch directory with the test's PATH
+# and shell, its output in $tmp/out and $tmp/err.
+shell="sh -e"
+in_work() {
   printf '%s\n' "$1" > "$tmp/command"
-  if ! (cd "$work" && PATH="$tmp/prefix/bin:$tmp/stubs:$PATH" sh -e "$tmp/command" < /dev/null) \
-      > "$tmp/out" 2> "$tmp/err"; then
+  (cd "$work" && PATH="$tmp/prefix/bin:$tmp/stubs:$PATH" $shell "$tmp/command" < /dev/null) \
+    > "$tmp/out" 2> "$tmp/err"
+}
+
+# run COMMAND WHAT: runs it, failing WHAT if it fails.
+run() {
+  if ! in_work "$1"; then
     fail "[$2] failed: $(cat "$tmp/err")"
     return 1
   fi
@@ -55,6 +64,24 @@ check_outputs() {
   done
 }
 
+# glyph_codes DOCUMENT: the JIS code of every glyph fragment, in order.
+glyph_codes() {
+  awk '{ sub(/\r$/, "") } $0 == "gs" { glyph = 1; next }
+       glyph && match($0, /<[0-9a-f][0-9a-f][0-9a-f][0-9a-f]>/) { print substr($0, RSTART + 1, 4); glyph = 0 }' "$1"
+}
+
+# check_collage COMMAND WHAT: the filter of an "iconv ... | FILTER | ..."
+# recipe draws every character of notes.txt, ～ (JIS 2141) as glyph 12 and
+# — (213d) as glyph 21, where the text has them.
+check_collage() {
+  filter=${1#* | }
+  run "${1%% | *} | ${filter%% | *} > collage.ps" "$2" || return
+  characters=$(tr -d '\n' < "$work/notes.txt" | iconv -f UTF-8 -t UTF-32LE | wc -c)
+  glyph_codes "$work/collage.ps" > "$tmp/codes"
+  expect_equal "[$2] glyphs" $((characters / 4)) "$(wc -l < "$tmp/codes")"
+  expect_equal "[$2] glyphs 12 and 21" "2141 213d" "$(sed -n '12p; 21p' "$tmp/codes" | tr '\n' ' ' | sed 's/ $//')"
+}
+
 commands=$(awk '/^```sh$/ { block = 1; next } /^```/ { block = 0 } block && NF && !/^#/' "$source/README.md")
 [ -n "$commands" ] || fail "no commands found in README.md"
 count=0
@@ -62,6 +89,17 @@ printf '%s\n' "$commands" > "$tmp/commands"
 while IFS= read -r command; do
   count=$((count + 1))
   case $command in
+    "set -o pipefail")
+      shell="bash -e -o pipefail"
+      # The table the README warns of: the conversion fails, and now so does
+      # the pipeline.
+      ! in_work "iconv -f UTF-8 -t SHIFT_JIS notes.txt | snipt > /dev/null" ||
+        fail "[$command] a pipeline with a failed conversion passes"
+      ;;
+    "iconv -f UTF-8 -t "*" notes.txt | "*)
+      in_build=$(printf '%s\n' "$command" | sed "s#\./build/#$build/#g")
+      run "$in_build" "$command" && check_outputs "$command" && check_collage "$in_build" "$command"
+      ;;
     "sudo apt-get install "*)
       for package in ${command#sudo apt-get install }; do
         printf '%s\n' "$ci_packages" | grep -qx -- "$package" ||
@@ -113,6 +151,25 @@ while IFS= read -r command; do
 done < "$tmp/commands"
 
 [ -s "$tmp/print-jobs" ] || fail "nothing was printed"
+
+# What the README says is drawn: ～ and — in both fonts, and ① and ㈱ as empty
+# patches, as the fonts' JIS encoding has no glyph for them. One page a
+# glyph, its ink from Ghostscript's inkcov device, through the installed map.
+for character in ① ㈱; do
+  grep -q "$character" "$source/README.md" || fail "README does not name $character"
+done
+printf '%s\n' '～—①㈱' | iconv -f UTF-8 -t CP932 | "$tmp/prefix/bin/snipt" > "$tmp/drawn.ps"
+pages=
+for font in Ryumin-Light-H GothicBBB-Medium-H; do
+  for code in $(glyph_codes "$tmp/drawn.ps"); do
+    pages="$pages /$font findfont 100 scalefont setfont 100 300 moveto <$code> show showpage"
+  done
+done
+gs -q -dSAFER -dBATCH -dNOPAUSE -I"$tmp/prefix/share/snipt" -sDEVICE=inkcov -sOutputFile=- \
+  -c "$pages" > "$tmp/ink" 2>&1
+expect_equal "ink of ～ — ① ㈱ in both fonts" "ink ink none none ink ink none none" \
+  "$(awk '/CMYK/ { printf "%s%s", sep, ($4 > 0 ? "ink" : "none"); sep = " " }' "$tmp/ink")"
+
 # The pictures the README shows are in the tree.
 for picture in $(grep -o 'docs/[a-z-]*\.png' "$source/README.md"); do
   [ -s "$source/$picture" ] || fail "README shows $picture, which is missing"
