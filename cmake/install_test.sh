@@ -104,7 +104,7 @@ expect_equal Recommends "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-go
 # The programs link the C and C++ runtimes, whatever else the build adds.
 case $(field Depends) in
   *"libc6 (>= "*"libstdc++6 (>= "*) ;;
-  *) fail "Depends: the C and C++ runtimes missing: [$(field Depends)]" ;;
+  *) fail "Depends lacks the C and C++ runtimes (dpkg-shlibdeps): [$(field Depends)]" ;;
 esac
 expect_equal Description "Japanese text as a cut-out letter collage in PostScript" "$(field Description)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
