@@ -5,11 +5,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "driver/document.h"
+#include "driver/environment.h"
 
 namespace snipt {
 namespace {
@@ -62,6 +65,24 @@ int run_program(const build_settings& settings, const char* program, std::uint16
   if (read_error != 0) report(program, "read error", read_error);
   if (write_error != 0) report(program, "write error", write_error);
   return read_error != 0 || write_error != 0 ? 1 : 0;
+}
+
+int run_process(const build_settings& settings, const char* program, int argument_count) {
+  if (argument_count > 0) {
+    std::fprintf(stderr, "%s: arguments are ignored; the text is read from standard input\n",
+                 program);
+  }
+  std::uint16_t seed = clock_seed();
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    std::optional<std::uint64_t> seconds = parse_epoch_seconds(epoch);
+    if (!seconds) {
+      std::fprintf(stderr, "%s: SOURCE_DATE_EPOCH is not a number of seconds: %s\n", program,
+                   epoch);
+      return 2;
+    }
+    seed = static_cast<std::uint16_t>(*seconds & 0xFFFF);
+  }
+  return run_program(settings, program, seed, STDIN_FILENO, STDOUT_FILENO);
 }
 
 }  // namespace snipt
