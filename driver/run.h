@@ -14,7 +14,8 @@ std::uint16_t clock_seed();
 
 // Writes the document for input_fd to output_fd and returns the exit status:
 // 0, or 1 after a read or write failure, reported as "program: ..." on
-// standard error.
+// standard error. A pipe on output_fd is grown first, and non-blocking
+// descriptors are waited for.
 int run_program(const build_settings& settings, const char* program, std::uint16_t seed,
                 int input_fd, int output_fd);
 
