@@ -1,6 +1,7 @@
-// The real programs on standard streams left non-blocking by their parent,
-// as a pipe shared with an event loop is: input that arrives late is still
-// read, and a slow reader of the output still gets the whole document.
+// The real programs on pipes: a pipe on standard output is grown, and on
+// streams left non-blocking by their parent, as a pipe shared with an event
+// loop is, input that arrives late is still read and a slow reader of the
+// output still gets the whole document.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,34 @@ void set_non_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLO
 
 // Opens a file the program writes, for reading back.
 int open_for_writing(const std::string& path) { return open(path.c_str(), O_WRONLY | O_TRUNC); }
+
+// Everything from fd until its end, with a pause after every read.
+std::string read_to_end(int fd, useconds_t pause) {
+  std::string data;
+  char block[16 * 1024];
+  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0; usleep(pause)) {
+    data.append(block, static_cast<std::size_t>(n));
+  }
+  return data;
+}
+
+TEST(Pipes, APipeOnStandardOutputIsGrownToTheLargestAllowed) {
+  const int largest = std::stoi(test::read_file("/proc/sys/fs/pipe-max-size"));
+  for (const test::program& p : test::real_programs) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_LT(fcntl(fds[0], F_GETPIPE_SZ), largest);
+    int null_fd = open("/dev/null", O_RDWR);
+    pid_t pid = start_program(p.path, null_fd, fds[1], null_fd, fds[0]);
+    close(null_fd);
+    close(fds[1]);
+    std::string document = read_to_end(fds[0], 0);
+    EXPECT_EQ(exit_status(pid), 0) << p.name;
+    EXPECT_EQ(document, render_document(p.settings, seed, "")) << p.name;
+    EXPECT_EQ(fcntl(fds[0], F_GETPIPE_SZ), largest) << p.name;
+    close(fds[0]);
+  }
+}
 
 TEST(NonBlocking, InputThatArrivesLaterIsRead) {
   const std::string input = test::example_text();
@@ -102,11 +131,7 @@ TEST(NonBlocking, ASlowReaderOfTheOutputGetsTheWholeDocument) {
     // The program fills the pipe long before the first read, and then
     // finds it full again and again.
     usleep(200 * 1000);
-    std::string document;
-    char block[16 * 1024];
-    for (ssize_t n; (n = read(fds[0], block, sizeof block)) > 0; usleep(100)) {
-      document.append(block, static_cast<std::size_t>(n));
-    }
+    std::string document = read_to_end(fds[0], 100);
     close(fds[0]);
     EXPECT_EQ(exit_status(pid), 0) << p.name;
     EXPECT_EQ(test::read_file(err), "") << p.name;
