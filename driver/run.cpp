@@ -36,8 +36,8 @@ int wait_until_ready(int fd, short events) {
   return 0;
 }
 
-// Reads what there is, at least one byte; returns the count, 0 at the end
-// of input, or minus an errno value.
+// Reads what there is, waiting while a non-blocking fd is empty; returns
+// the count, 0 at the end of input, or minus an errno value.
 ssize_t read_some(int fd, unsigned char* buffer, std::size_t size) {
   for (;;) {
     ssize_t n = ::read(fd, buffer, size);
@@ -81,12 +81,12 @@ int pipe_max_size() {
 // The document is about 70 times its input, and through a pipe of the
 // default 64 KiB the writer and the reader take turns on small pieces; a
 // larger pipe lets both run. The pipe stays as it is when the system says
-// no (a user's pipe quota, say).
+// no (a user's pipe quota, say) and when it is as large already.
 void grow_pipe(int fd) {
   struct stat s;
   if (::fstat(fd, &s) != 0 || !S_ISFIFO(s.st_mode)) return;
   int size = pipe_max_size();
-  if (size > 0) ::fcntl(fd, F_SETPIPE_SZ, size);
+  if (size > ::fcntl(fd, F_GETPIPE_SZ)) ::fcntl(fd, F_SETPIPE_SZ, size);
 }
 
 void report(const char* program, const char* what, int error) {
