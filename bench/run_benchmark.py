@@ -9,10 +9,12 @@ manpages-ja, section 1, converted to Shift-JIS; it is made on the first run
 in bench/corpus/, which git ignores. Needs: manpages-ja, valgrind, strace and
 GNU time (apt-get install manpages-ja valgrind strace time).
 
-Prints input and output MB/s, instructions per glyph under callgrind, peak
-resident memory on the corpus and on a single line of 1 GiB, the sizes of
-the program's writes, and the time against cat copying the same output and
-against the plain stdio port, the commands run in turn round after round.
+Prints input and output MB/s, instructions per glyph and for a one-line
+input under callgrind, peak resident memory on the corpus and on a single
+line of 1 GiB, the sizes of the program's writes, and the time against cat
+copying the same output, through a pipe to cat against straight to
+/dev/null, and against the plain stdio port, the commands run in turn round
+after round.
 Exits 1 when a target is missed.
 """
 import argparse
@@ -30,13 +32,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS_DIR = os.path.join(HERE, "corpus")
 MAN_PAGES = "/usr/share/man/ja/man1"
 SEED = "1"  # snipt_seeded's pinned seed; with "0 1" it is the snipt build
+ONE_LINE = "日本語の一行\n".encode("shift_jis")
 
 TARGETS = {
     "instructions per glyph": ("<=", 600),
+    "instructions, one-line input (millions)": ("<=", 1.0),
     "peak RSS, corpus (MiB)": ("<=", 8),
     "peak RSS, 1 GiB line (MiB)": ("<=", 8),
     "smallest write but the last (KiB)": (">=", 64),
     "time / cat of the output": ("<=", 3),
+    "time through a pipe to cat / to /dev/null": ("<=", 3.5),
     "printf port time / snipt_seeded time": (">=", 15),
 }
 
@@ -73,11 +78,19 @@ def double_byte_characters(data):
     return sum(len(pair.findall(line.partition(b"\0")[0])) for line in data.split(b"\n"))
 
 
-def run_timed(command, stdin_path):
-    """Wall seconds of one run, output to /dev/null."""
+def run_timed(command, stdin_path, through_cat=False):
+    """Wall seconds of one run, output to /dev/null, or through a pipe to
+    cat and from there to /dev/null (command | cat > /dev/null)."""
     with open(stdin_path, "rb") as stdin:
         start = time.perf_counter()
-        subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL, check=True)
+        if not through_cat:
+            subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL, check=True)
+            return time.perf_counter() - start
+        writer = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE)
+        reader = subprocess.Popen(["cat"], stdin=writer.stdout, stdout=subprocess.DEVNULL)
+        writer.stdout.close()
+        if writer.wait() != 0 or reader.wait() != 0:
+            fail(f"{command[0]} | cat failed")
         return time.perf_counter() - start
 
 
@@ -85,8 +98,8 @@ def median_times(commands, rounds):
     """The median wall time of each command, the commands run in turn."""
     times = {name: [] for name in commands}
     for _ in range(rounds):
-        for name, (command, stdin_path) in commands.items():
-            times[name].append(run_timed(command, stdin_path))
+        for name, (command, stdin_path, *through_cat) in commands.items():
+            times[name].append(run_timed(command, stdin_path, *through_cat))
     return {name: statistics.median(t) for name, t in times.items()}
 
 
@@ -199,6 +212,7 @@ def main():
     median_times({"cat": (["cat", output], corpus)}, 2)
     t = median_times({
         "snipt": ([snipt], corpus),
+        "snipt | cat": ([snipt], corpus, True),
         "cat": (["cat", output], corpus),
         "snipt_seeded": (seeded_command, corpus),
         "printf_port": (port_command, corpus),
@@ -212,10 +226,17 @@ def main():
     print(f"  input  {len(text) / t['snipt'] / 1e6:8.1f} MB/s")
     print(f"  output {output_bytes / t['snipt'] / 1e6:8.1f} MB/s")
     figures["time / cat of the output"] = t["snipt"] / t["cat"]
+    figures["time through a pipe to cat / to /dev/null"] = t["snipt | cat"] / t["snipt"]
     figures["printf port time / snipt_seeded time"] = t["printf_port"] / t["snipt_seeded"]
 
     if not args.skip_callgrind:
         figures["instructions per glyph"] = instructions(seeded_command, corpus) / glyphs
+        # Starting the process is most of a short run.
+        with tempfile.NamedTemporaryFile("wb", dir=CORPUS_DIR) as line:
+            line.write(ONE_LINE)
+            line.flush()
+            figures["instructions, one-line input (millions)"] = (
+                instructions([snipt], line.name) / 1e6)
         # The port takes twenty times as long under callgrind: a slice does.
         cut = text.index(b"\n", 1 << 19) + 1
         with tempfile.NamedTemporaryFile("wb", dir=CORPUS_DIR) as part:
@@ -235,13 +256,13 @@ def main():
           f"last {sizes[-1]:,} bytes")
     figures["smallest write but the last (KiB)"] = min(sizes[:-1]) / 1024
 
-    print("\nfigure                                     measured   target")
+    print("\nfigure                                         measured   target")
     missed = 0
     for name, value in figures.items():
         sense, limit = TARGETS[name]
         met = value <= limit if sense == "<=" else value >= limit
         missed += not met
-        print(f"  {name:38} {value:10.2f}   {sense} {limit:<5} {'met' if met else 'MISSED'}")
+        print(f"  {name:42} {value:10.2f}   {sense} {limit:<5} {'met' if met else 'MISSED'}")
     return 1 if missed else 0
 
 

@@ -73,7 +73,8 @@ string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_STRIP_FILES ON)
-# Depends: the C and C++ runtimes the programs link, found by dpkg-shlibdeps;
+# Depends: the C library the programs link (the C++ runtime is linked in),
+# found by dpkg-shlibdeps;
 # snipt-render needs Ghostscript and the fonts, which the filters do not.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic")

@@ -101,10 +101,11 @@ expect_equal Version 1.0.0 "$(field Version)"
 expect_equal Architecture "$arch" "$(field Architecture)"
 expect_equal Section text "$(field Section)"
 expect_equal Recommends "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic" "$(field Recommends)"
-# The programs link the C and C++ runtimes, whatever else the build adds.
+# The programs link the C library only: the C++ runtime is linked into them.
 case $(field Depends) in
-  *"libc6 (>= "*"libstdc++6 (>= "*) ;;
-  *) fail "Depends lacks the C and C++ runtimes (dpkg-shlibdeps): [$(field Depends)]" ;;
+  *libstdc++* | *libgcc*) fail "Depends names the C++ runtime, which the programs link in: [$(field Depends)]" ;;
+  *"libc6 (>= "*) ;;
+  *) fail "Depends lacks the C library (dpkg-shlibdeps): [$(field Depends)]" ;;
 esac
 expect_equal Description "Japanese text as a cut-out letter collage in PostScript" "$(field Description)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"

@@ -1,10 +1,14 @@
 #!/bin/sh
 # Renders page 1 of the sample text from both programs into the pictures the
-# README shows.  Every run makes new collages, as the programs do.
+# README shows.  SOURCE_DATE_EPOCH pins the seed, whatever the caller's
+# environment holds, so that the pictures can be made again byte for byte;
+# a new value here makes new collages.
 # Usage: make-pictures.sh SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR
 set -eu
 [ $# -eq 4 ] || { echo "usage: $0 SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 snipt=$1 sniptv=$2 render=$3 source=$4
+
+export SOURCE_DATE_EPOCH=1735689600
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

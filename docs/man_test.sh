@@ -40,7 +40,7 @@ fi
 section_titles() {
   grep -E '^[A-Z][A-Z ]+$' "$tmp/$1.txt" | tr '\n' '|'
 }
-expected="NAME|SYNOPSIS|DESCRIPTION|EXIT STATUS|EXAMPLES|FILES|SEE ALSO|"
+expected="NAME|SYNOPSIS|DESCRIPTION|EXIT STATUS|ENVIRONMENT|EXAMPLES|FILES|SEE ALSO|"
 [ "$(section_titles snipt)" = "$expected" ] ||
   fail "snipt sections: expected [$expected], got [$(section_titles snipt)]"
 expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|DIAGNOSTICS|EXAMPLES|FILES|SEE ALSO|"
@@ -57,7 +57,9 @@ for message in "snipt-render: gs not found: install ghostscript" \
     "snipt-render: fonts Ryumin-Light and GothicBBB-Medium not found: install fonts-ipaexfont-mincho and fonts-ipaexfont-gothic"; do
   grep -qF "$message" "$docs/snipt-render.1" || fail "snipt-render(1) lacks: $message"
 done
-for message in "snipt: read error: message" "snipt: write error: message"; do
+for message in "snipt: read error: message" "snipt: write error: message" \
+    "snipt: SOURCE_DATE_EPOCH is not a number of seconds: value" \
+    "snipt: arguments are ignored; the text is read from standard input"; do
   grep -qF "$message" "$tmp/snipt.txt" || fail "snipt(1) lacks: $message"
 done
 

@@ -8,9 +8,9 @@ namespace snipt {
 
 output_buffer::output_buffer(output_sink sink)
     : sink_(std::move(sink)),
-      buffer_(block_size),
-      pos_(buffer_.data()),
-      end_(buffer_.data() + buffer_.size()) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(block_size)),
+      pos_(buffer_.get()),
+      end_(buffer_.get() + block_size) {}
 
 const char output_buffer::digit_pairs[201] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -35,9 +35,9 @@ void output_buffer::write(std::string_view s) {
 }
 
 void output_buffer::flush() {
-  std::string_view block(buffer_.data(), static_cast<std::size_t>(pos_ - buffer_.data()));
+  std::string_view block(buffer_.get(), static_cast<std::size_t>(pos_ - buffer_.get()));
   if (error_ == 0 && !block.empty()) error_ = sink_(block);
-  pos_ = buffer_.data();
+  pos_ = buffer_.get();
 }
 
 }  // namespace snipt

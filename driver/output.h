@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace snipt {
 
@@ -85,7 +85,8 @@ class output_buffer {
   static char* put_large(char* p, std::uint64_t magnitude);
 
   output_sink sink_;
-  std::vector<char> buffer_;
+  // Not zeroed: every byte is written before it is handed on.
+  std::unique_ptr<char[]> buffer_;
   char* pos_;
   char* end_;
   int error_ = 0;

@@ -20,7 +20,6 @@ TEST(Programs, WriteTheCoreDocumentForTheClockSeed) {
     build_settings settings;
   } programs[] = {
       {"snipt", SNIPT_BINARY, test::horizontal},
-      {"snipt ignores its arguments", SNIPT_BINARY " --help -v x", test::horizontal},
       {"sniptv", SNIPTV_BINARY, test::vertical},
   };
   std::string input = test::example_text();

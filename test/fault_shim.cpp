@@ -1,0 +1,58 @@
+// Faults of the standard streams for the fault-injection test, preloaded
+// into a real program: SNIPT_FAULT names one, and the calls it concerns
+// fail or fall short as a real system's may.
+//   close-eio        close(1) closes, then fails with EIO, as on NFS
+//   read-eintr       the first read(0) fails with EINTR
+//   write-short      write(1) takes at most 300 bytes a call
+//   write-enospc     write(1) fails with ENOSPC after two writes
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool fault_is(const char* name) {
+  const char* fault = std::getenv("SNIPT_FAULT");
+  return fault != nullptr && std::strcmp(fault, name) == 0;
+}
+
+template <typename F>
+F next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+int reads_seen = 0;
+int writes_seen = 0;
+
+}  // namespace
+
+extern "C" int close(int fd) {
+  int result = next<int (*)(int)>("close")(fd);
+  if (fd == STDOUT_FILENO && result == 0 && fault_is("close-eio")) {
+    errno = EIO;
+    return -1;
+  }
+  return result;
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+  if (fd == STDIN_FILENO && reads_seen++ == 0 && fault_is("read-eintr")) {
+    errno = EINTR;
+    return -1;
+  }
+  return next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
+}
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
+  if (fd == STDOUT_FILENO) {
+    if (fault_is("write-short") && size > 300) size = 300;
+    if (fault_is("write-enospc") && writes_seen++ >= 2) {
+      errno = ENOSPC;
+      return -1;
+    }
+  }
+  return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buffer, size);
+}
