@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 
 install(TARGETS snipt sniptv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS tools/snipt-render DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES share/snipt/cidfmap share/snipt/prelude.ps
+install(FILES share/snipt/cidfmap share/snipt/guard.ps share/snipt/prelude.ps
         DESTINATION ${CMAKE_INSTALL_DATADIR}/snipt)
 install(FILES docs/snipt.1 docs/sniptv.1 docs/snipt-render.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -17,6 +17,7 @@ share/man/man1/snipt-render.1
 share/man/man1/snipt.1
 share/man/man1/sniptv.1
 share/snipt/cidfmap
+share/snipt/guard.ps
 share/snipt/prelude.ps"
 
 # end_to_end BIN_DIR WHAT: both filters through snipt-render from BIN_DIR,

@@ -6,7 +6,7 @@
 # font map in share/snipt below it, where the script looks for it.
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/tools/snipt-render
                ${CMAKE_CURRENT_BINARY_DIR}/snipt-render COPYONLY)
-foreach(file IN ITEMS cidfmap prelude.ps)
+foreach(file IN ITEMS cidfmap guard.ps prelude.ps)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/share/snipt/${file}
                  ${CMAKE_CURRENT_BINARY_DIR}/share/snipt/${file} COPYONLY)
 endforeach()
