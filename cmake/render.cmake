@@ -21,7 +21,8 @@ add_custom_target(docs_pictures
   VERBATIM)
 
 if(SNIPT_BUILD_TESTS)
-  foreach(check IN ITEMS documents vertical_origin vertical_glyphs errors)
+  foreach(check IN ITEMS documents vertical_origin vertical_glyphs errors names sandbox signals
+                      progress)
     add_test(NAME snipt_render.${check}
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/snipt_render_test.sh ${check}
                      $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv>
