@@ -292,6 +292,9 @@ EOF
   expect_run "output is a directory" 1 "snipt-render: $work/out.pdf: is a directory" \
     "$render" -o "$work/out.pdf" "$work/doc.ps"
 
+  expect_run "standard output full" 1 "snipt-render: write error on standard output" \
+    sh -c 'exec "$0" "$1" > /dev/full' "$render" "$work/doc.ps"
+
   # Without gs on the PATH.
   mkdir "$work/bin"
   expect_run "no gs" 1 "snipt-render: gs not found: install ghostscript" \
