@@ -439,6 +439,15 @@ check_signals() {
     running=$(gs_children "$pid")
     [ -n "$running" ] || fail "$signal: gs did not start rendering"
     kill -s "$signal" "$pid"
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2> /dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2> /dev/null; then
+      fail "$signal: snipt-render still runs 10 s after the signal"
+      # What it waits for, so that the test goes on.
+      [ -z "$running" ] || kill $running
+    fi
     set +e
     wait "$pid" 2> /dev/null
     status=$?
