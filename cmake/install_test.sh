@@ -20,6 +20,7 @@ share/man/man1/snipt-render.1.gz
 share/man/man1/snipt.1.gz
 share/man/man1/sniptv.1.gz -> snipt.1.gz
 share/snipt/cidfmap
+share/snipt/guard.ps
 share/snipt/prelude.ps"
 
 # files DIR: the files and links below DIR, a link with its target.

@@ -6,7 +6,7 @@
 # font map in share/snipt below it, where the script looks for it.
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/tools/snipt-render
                ${CMAKE_CURRENT_BINARY_DIR}/snipt-render COPYONLY)
-foreach(file IN ITEMS cidfmap prelude.ps)
+foreach(file IN ITEMS cidfmap guard.ps prelude.ps)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/share/snipt/${file}
                  ${CMAKE_CURRENT_BINARY_DIR}/share/snipt/${file} COPYONLY)
 endforeach()
@@ -21,7 +21,8 @@ add_custom_target(docs_pictures
   VERBATIM)
 
 if(SNIPT_BUILD_TESTS)
-  foreach(check IN ITEMS documents vertical_origin vertical_glyphs errors)
+  foreach(check IN ITEMS documents vertical_origin vertical_glyphs errors names sandbox signals
+                      progress)
     add_test(NAME snipt_render.${check}
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/snipt_render_test.sh ${check}
                      $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv>
