@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/output.h"
 #include "driver/document.h"
-#include "driver/output.h"
 #include "driver/page_layout.h"
 #include "driver/run_state.h"
 #include "render/placement.h"
-#include "text/line_scanner.h"
+#include "text/shift_jis.h"
 
 namespace snipt {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/build_settings.h"
+#include "base/build_settings.h"
 #include "driver/run_state.h"
-#include "text/line_scanner.h"
+#include "text/shift_jis.h"
 
 namespace snipt {
 

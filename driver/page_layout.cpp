@@ -1,7 +1,7 @@
 // Pages and line layout.
 #include "driver/page_layout.h"
 
-#include "driver/output.h"
+#include "base/output.h"
 #include "driver/run_state.h"
 
 namespace snipt {

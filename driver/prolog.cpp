@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "driver/output.h"
+#include "base/output.h"
 
 namespace snipt {
 namespace {

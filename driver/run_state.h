@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "driver/build_settings.h"
-#include "driver/output.h"
+#include "base/build_settings.h"
+#include "base/output.h"
+#include "base/rand15.h"
 #include "driver/page_layout.h"
-#include "driver/rand15.h"
 #include "render/styles.h"
 
 namespace snipt {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/output.h"
+#include "base/output.h"
 #include "driver/run_state.h"
 
 namespace snipt {

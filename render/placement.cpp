@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "driver/output.h"
+#include "base/output.h"
 #include "driver/run_state.h"
 #include "render/clip_patch.h"
 #include "render/styles.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "driver/output.h"
+#include "base/output.h"
 #include "driver/run_state.h"
 
 namespace snipt {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/build_settings.h"
+#include "base/build_settings.h"
 
 namespace snipt {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/build_settings.h"
-#include "driver/output.h"
+#include "base/build_settings.h"
+#include "base/output.h"
 #include "driver/run_state.h"
 
 namespace snipt::test {

@@ -1,8 +1,8 @@
 // The line scanner: splits a line of Shift-JIS into single-byte characters,
 // written as markers, and double-byte characters, converted to JIS X 0208
 // codes and placed as glyphs. The line is wrapped in save/restore.
-#ifndef SNIPT_TEXT_LINE_SCANNER_H_
-#define SNIPT_TEXT_LINE_SCANNER_H_
+#ifndef SNIPT_TEXT_SHIFT_JIS_H_
+#define SNIPT_TEXT_SHIFT_JIS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -56,4 +56,4 @@ void render_line(run_state& run, std::string_view line);
 
 }  // namespace snipt
 
-#endif  // SNIPT_TEXT_LINE_SCANNER_H_
+#endif  // SNIPT_TEXT_SHIFT_JIS_H_

@@ -1,9 +1,9 @@
 // The line scanner.
-#include "text/line_scanner.h"
+#include "text/shift_jis.h"
 
 #include <cstring>
 
-#include "driver/output.h"
+#include "base/output.h"
 #include "driver/run_state.h"
 #include "render/placement.h"
 

@@ -1,5 +1,5 @@
 // The output buffer.
-#include "driver/output.h"
+#include "base/output.h"
 
 #include <charconv>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "driver/rand15.h"
+#include "base/rand15.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/line_scanner.h"
+#include "text/shift_jis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The two settings a program is built with; nothing changes them at run time.
-#ifndef SNIPT_DRIVER_BUILD_SETTINGS_H_
-#define SNIPT_DRIVER_BUILD_SETTINGS_H_
+#ifndef SNIPT_BASE_BUILD_SETTINGS_H_
+#define SNIPT_BASE_BUILD_SETTINGS_H_
 
 namespace snipt {
 
@@ -14,4 +14,4 @@ struct build_settings {
 
 }  // namespace snipt
 
-#endif  // SNIPT_DRIVER_BUILD_SETTINGS_H_
+#endif  // SNIPT_BASE_BUILD_SETTINGS_H_

@@ -1,7 +1,7 @@
 // The pseudo-random source: a 32-bit linear congruential generator that
 // yields 15-bit draws. One seed and one input always give one document.
-#ifndef SNIPT_DRIVER_RAND15_H_
-#define SNIPT_DRIVER_RAND15_H_
+#ifndef SNIPT_BASE_RAND15_H_
+#define SNIPT_BASE_RAND15_H_
 
 #include <cstdint>
 
@@ -21,4 +21,4 @@ inline unsigned draw(rand15& r) {
 
 }  // namespace snipt
 
-#endif  // SNIPT_DRIVER_RAND15_H_
+#endif  // SNIPT_BASE_RAND15_H_

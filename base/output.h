@@ -1,7 +1,7 @@
 // The output buffer: collects the document and hands it to a sink in large
 // blocks. Writers reserve room first and then append without checks.
-#ifndef SNIPT_DRIVER_OUTPUT_H_
-#define SNIPT_DRIVER_OUTPUT_H_
+#ifndef SNIPT_BASE_OUTPUT_H_
+#define SNIPT_BASE_OUTPUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -93,4 +93,4 @@ class output_buffer {
 
 }  // namespace snipt
 
-#endif  // SNIPT_DRIVER_OUTPUT_H_
+#endif  // SNIPT_BASE_OUTPUT_H_
