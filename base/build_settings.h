@@ -4,12 +4,16 @@
 
 namespace snipt {
 
+// Horizontal: lines run left to right and go down the page. Vertical:
+// columns run top to bottom and go right to left.
+enum class writing_direction { horizontal, vertical };
+
+// Landscape turns every page by 90 degrees.
+enum class page_orientation { portrait, landscape };
+
 struct build_settings {
-  // 0: lines run left to right and go down the page; otherwise columns run
-  // top to bottom and go right to left.
-  int vertical_writing = 0;
-  // Non-zero: the page is used upright; 0: every page is turned to landscape.
-  int portrait_page = 1;
+  writing_direction writing = writing_direction::horizontal;
+  page_orientation page = page_orientation::portrait;
 };
 
 }  // namespace snipt

@@ -5,7 +5,8 @@
 #include "driver/run.h"
 
 int main() {
-  const snipt::build_settings settings{SNIPT_VERTICAL_WRITING, 1};
+  const snipt::build_settings settings{snipt::writing_direction::SNIPT_WRITING,
+                                       snipt::page_orientation::portrait};
   return snipt::run_program(settings, SNIPT_PROGRAM_NAME, snipt::clock_seed(), STDIN_FILENO,
                             STDOUT_FILENO);
 }

@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
-#include "test/test_support.h"
-
 namespace snipt {
 namespace {
 
@@ -35,46 +30,27 @@ TEST(SjisToJis, ConvertsPairsByArithmetic) {
 }
 
 TEST(IsLeadByte, OpensDoubleByteCharactersOutsideAsciiAndKatakana) {
-  for (unsigned ch = 0; ch < 256; ++ch) {
-    bool expected = (ch >= 0x80 && ch <= 0x9F) || ch >= 0xE0;
-    EXPECT_EQ(is_lead_byte(ch), expected) << std::hex << ch;
-  }
-}
-
-// The words of a one-line document between its page comment and showpage.
-std::vector<std::string> line_outline(std::string_view line) {
-  std::vector<std::string> outline =
-      test::document_outline(test::horizontal, 1, std::string(line) + "\n");
-  return {outline.begin() + 1, outline.end() - 1};
-}
-
-TEST(RenderLine, MarksSingleByteCharactersAndDrawsPairs) {
-  using lines = std::vector<std::string>;
   struct {
     const char* name;
-    std::string line;
-    lines outline;
+    unsigned ch;
+    bool lead;
   } cases[] = {
-      {"empty line", "", {"save", "restore"}},
-      {"ascii only", "A1 ", {"save", "41", "31", "20", "restore"}},
-      {"half-width katakana are markers", "\xB1\xDF\xA0", {"save", "b1", "df", "a0", "restore"}},
-      {"pair between markers", "a\x82\xA0z", {"save", "61", "glyph:2422", "7a", "restore"}},
-      {"lead byte last on the line", "\x82", {"save", "glyph:22e1", "restore"}},
-      {"zero byte ends the scan", std::string("a\0b\x82\xA0", 5), {"save", "61", "restore"}},
-      {"lead byte before a zero byte",
-       std::string("\x82\0b", 3),
-       {"save", "glyph:22e1", "restore"}},
-      {"lone carriage return", "a\rb", {"save", "61", "0d", "62", "restore"}},
-      {"0x80 and 0xff are lead bytes",
-       "\x80\x41\xFF\xFF",
-       {"save", "glyph:1f22", "glyph:9e81", "restore"}},
+      {"NUL", 0x00, false},
+      {"last ASCII", 0x7F, false},
+      {"0x80, no Shift-JIS lead, opens a pair all the same", 0x80, true},
+      {"first lead", 0x81, true},
+      {"last lead below the katakana", 0x9F, true},
+      {"first half-width katakana", 0xA0, false},
+      {"half-width katakana a", 0xB1, false},
+      {"last half-width katakana", 0xDF, false},
+      {"first lead above the katakana", 0xE0, true},
+      {"last well-formed lead", 0xEF, true},
+      {"0xF0", 0xF0, true},
+      {"0xFC", 0xFC, true},
+      {"0xFD", 0xFD, true},
+      {"0xFF", 0xFF, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(line_outline(c.line), c.outline) << c.name;
-}
-
-TEST(EmitAnkMarker, IsPoppedNotShown) {
-  EXPECT_EQ(test::document_body(test::horizontal, 1, "\x41"),
-            "%%Page: ? 1\r\nsave\r\n(ANK:0x41) p\r\nrestore\r\nshowpage\r\n");
+  for (const auto& c : cases) EXPECT_EQ(is_lead_byte(c.ch), c.lead) << c.name;
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "base/output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/memory_output.h"
+
+namespace snipt {
+namespace {
+
+TEST(OutputBuffer, KeepsTheFirstSinkFailureAndStopsWriting) {
+  int calls = 0;
+  output_buffer out([&calls](std::string_view) {
+    ++calls;
+    return 28;
+  });
+  out.write(std::string(output_buffer::block_size * 3, 'x'));
+  out.flush();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(out.error(), 28);
+}
+
+// A debug build stops a writer that breaks the reserve contract; a release
+// build trusts the writers and does not check.
+TEST(OutputBuffer, DebugBuildStopsWritesBeyondTheReserve) {
+  auto discard = [](std::string_view) { return 0; };
+  const struct {
+    const char* name;
+    void (*write)(output_buffer& out);
+  } faults[] = {
+      {"reserve above max_reserve",
+       [](output_buffer& out) { out.reserve(output_buffer::max_reserve + 1); }},
+      {"put without a reserve", [](output_buffer& out) { out.put("showpage\r\n"); }},
+      {"put beyond the reserve",
+       [](output_buffer& out) {
+         out.reserve(9);
+         out.put("showpage\r\n");
+       }},
+      {"number beyond the reserve",
+       [](output_buffer& out) {
+         out.reserve(19);
+         out.put_int(1);
+       }},
+      {"take after a write dropped the reserve",
+       [](output_buffer& out) {
+         out.reserve(64);
+         out.write("%%Trailer\r\n");
+         out.take(2);
+       }},
+  };
+  for (const auto& f : faults) {
+    EXPECT_DEBUG_DEATH(
+        {
+          output_buffer out(discard);
+          f.write(out);
+        },
+        "reserve")
+        << f.name;
+  }
+  // A reserve that the writes fill exactly is kept to.
+  memory_output m;
+  m.buffer().reserve(30);
+  m.buffer().put("%%Page: ? ");
+  m.buffer().put_int(-1234567890123456789);
+  EXPECT_EQ(m.take(), "%%Page: ? -1234567890123456789");
+}
+
+}  // namespace
+}  // namespace snipt
