@@ -58,7 +58,7 @@ void line_of_glyphs(benchmark::State& state) {
   const std::string line = glyph_line(glyphs);
   counting_run c;
   for (auto _ : state) {
-    render_line(c.doc.lines, line);
+    render_line(c.doc.glyphs, line);
     c.next();
   }
   report(state, c, glyphs);
@@ -69,7 +69,7 @@ void line_of_glyphs_vertical(benchmark::State& state) {
   const std::string line = glyph_line(40);
   counting_run c({writing_direction::vertical, page_orientation::portrait});
   for (auto _ : state) {
-    render_line(c.doc.lines, line);
+    render_line(c.doc.glyphs, line);
     c.next();
   }
   report(state, c, 40);
@@ -80,7 +80,7 @@ void line_of_markers(benchmark::State& state) {
   const std::string line = "    ls -l /usr/share/man/ja | sort -k 5 -n > list.txt";
   counting_run c;
   for (auto _ : state) {
-    render_line(c.doc.lines, line);
+    render_line(c.doc.glyphs, line);
     c.next();
   }
   report(state, c, static_cast<std::int64_t>(line.size()));
@@ -102,7 +102,7 @@ void one_glyph(benchmark::State& state) {
   counting_run c;
   int on_line = 0;
   for (auto _ : state) {
-    place_glyph(c.doc.lines, 0x3441);
+    place_glyph(c.doc.glyphs, 0x3441);
     if (++on_line == 40) {
       c.next();
       on_line = 0;

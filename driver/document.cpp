@@ -47,7 +47,7 @@ const unsigned char* find_control_for_reader(const unsigned char* begin, const u
 }
 
 void finish_line(document& doc) {
-  end_line(doc.lines, doc.reader.scanner);
+  end_line(doc.glyphs, doc.reader.scanner);
   next_line(doc.out, doc.layout, doc.geo);
   doc.reader.in_line = false;
 }
@@ -59,7 +59,7 @@ document::document(const build_settings& settings, std::uint16_t seed, output_bu
       templates(make_glyph_templates(geo)),
       random(seed),
       out(o),
-      lines{out, random, layout.pen, geo, templates} {}
+      glyphs{out, random, layout.pen, geo, templates} {}
 
 void begin_document(document& doc) {
   emit_prolog(doc.out);
@@ -77,7 +77,7 @@ void feed_input(document& doc, const unsigned char* bytes, std::size_t size) {
         finish_line(doc);
         continue;
       }
-      scan_bytes(doc.lines, reader.scanner, cr_byte, 1);
+      scan_bytes(doc.glyphs, reader.scanner, cr_byte, 1);
     }
     if (*bytes == end_of_text) {
       reader.ended = true;
@@ -88,7 +88,7 @@ void feed_input(document& doc, const unsigned char* bytes, std::size_t size) {
       reader.in_line = true;
     }
     const unsigned char* text_end = find_control_for_reader(bytes, end);
-    scan_bytes(doc.lines, reader.scanner, bytes, static_cast<std::size_t>(text_end - bytes));
+    scan_bytes(doc.glyphs, reader.scanner, bytes, static_cast<std::size_t>(text_end - bytes));
     bytes = text_end;
     if (bytes == end) break;
     if (*bytes == line_feed) {
@@ -105,7 +105,7 @@ void end_document(document& doc) {
   line_reader& reader = doc.reader;
   if (reader.held_cr) {
     reader.held_cr = false;
-    scan_bytes(doc.lines, reader.scanner, cr_byte, 1);
+    scan_bytes(doc.glyphs, reader.scanner, cr_byte, 1);
   }
   if (reader.in_line) finish_line(doc);
   emit_showpage(doc.out);

@@ -40,7 +40,7 @@ struct document {
   layout_state layout;
   output_buffer& out;
   line_reader reader;
-  const glyph_writer lines;  // the lines' glyphs, written with the above
+  const glyph_writer glyphs;  // the glyphs of the lines, written with the above
 };
 
 // Writes the prolog and begins page 1.
