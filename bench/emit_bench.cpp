@@ -28,7 +28,7 @@ struct counting_run {
         }),
         doc(settings, 1, out) {}
 
-  void next() { next_line(out, doc.layout, doc.geo); }
+  void next() { next_line(out, doc.layout, doc.glyphs.pen, doc.geo); }
 
   std::int64_t bytes = 0;
   output_buffer out;

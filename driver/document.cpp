@@ -48,7 +48,7 @@ const unsigned char* find_control_for_reader(const unsigned char* begin, const u
 
 void finish_line(document& doc) {
   end_line(doc.glyphs, doc.reader.scanner);
-  next_line(doc.out, doc.layout, doc.geo);
+  next_line(doc.out, doc.layout, doc.glyphs.pen, doc.geo);
   doc.reader.in_line = false;
 }
 
@@ -57,13 +57,12 @@ void finish_line(document& doc) {
 document::document(const build_settings& settings, std::uint16_t seed, output_buffer& o)
     : geo(geometry_of(settings)),
       templates(make_glyph_templates(geo)),
-      random(seed),
       out(o),
-      glyphs{out, random, layout.pen, geo, templates} {}
+      glyphs{out, rand15(seed), {}, geo, templates} {}
 
 void begin_document(document& doc) {
   emit_prolog(doc.out);
-  begin_page(doc.out, doc.layout, doc.geo);
+  begin_page(doc.out, doc.layout, doc.glyphs.pen, doc.geo);
 }
 
 void feed_input(document& doc, const unsigned char* bytes, std::size_t size) {

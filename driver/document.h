@@ -36,11 +36,10 @@ struct document {
 
   const geometry geo;
   const glyph_templates templates;
-  rand15 random;
-  layout_state layout;
   output_buffer& out;
+  glyph_writer glyphs;  // with the generator and the pen
+  layout_state layout;
   line_reader reader;
-  const glyph_writer glyphs;  // the glyphs of the lines, written with the above
 };
 
 // Writes the prolog and begins page 1.

@@ -10,7 +10,7 @@ void emit_showpage(output_buffer& out) {
   out.put("showpage\r\n");
 }
 
-void begin_page(output_buffer& out, layout_state& layout, const geometry& geo) {
+void begin_page(output_buffer& out, layout_state& layout, point& pen, const geometry& geo) {
   layout.line_on_page = 1;
   ++layout.page_number;
   out.reserve(64);
@@ -19,21 +19,21 @@ void begin_page(output_buffer& out, layout_state& layout, const geometry& geo) {
   out.put("\r\n");
   if (geo.landscape) out.put("landscape\r\n");
   layout.line_start = geo.page_origin;
-  layout.pen = geo.page_origin;
+  pen = geo.page_origin;
 }
 
-void next_line(output_buffer& out, layout_state& layout, const geometry& geo) {
+void next_line(output_buffer& out, layout_state& layout, point& pen, const geometry& geo) {
   unsigned finished = layout.line_on_page++;
   if (finished >= geo.lines_per_page) {
     emit_showpage(out);
-    begin_page(out, layout, geo);
+    begin_page(out, layout, pen, geo);
     return;
   }
   // The pen moves only along a line, so the next line starts one step across
   // from where this one did.
   layout.line_start.x += geo.line_step.x;
   layout.line_start.y += geo.line_step.y;
-  layout.pen = layout.line_start;
+  pen = layout.line_start;
 }
 
 }  // namespace snipt

@@ -17,12 +17,13 @@ namespace {
 std::vector<std::string> line_starts(const build_settings& settings, int lines) {
   memory_output out;
   layout_state layout;
+  point pen;
   const geometry geo = geometry_of(settings);
-  begin_page(out.buffer(), layout, geo);
+  begin_page(out.buffer(), layout, pen, geo);
   std::vector<std::string> starts;
   for (int i = 0; i < lines; ++i) {
-    starts.push_back(std::to_string(layout.pen.x) + "," + std::to_string(layout.pen.y));
-    next_line(out.buffer(), layout, geo);
+    starts.push_back(std::to_string(pen.x) + "," + std::to_string(pen.y));
+    next_line(out.buffer(), layout, pen, geo);
   }
   return starts;
 }

@@ -30,20 +30,20 @@ void begin_line(output_buffer& out, shift_jis_scanner& scanner) {
   out.put("save\r\n");
 }
 
-void scan_bytes(const glyph_writer& w, shift_jis_scanner& scanner, const unsigned char* bytes,
+void scan_bytes(glyph_writer& w, shift_jis_scanner& scanner, const unsigned char* bytes,
                 std::size_t size) {
   scan_shift_jis(
       scanner, bytes, size, [&w](std::uint16_t code) { place_glyph(w, code); },
       [&w](unsigned ch) { emit_ank_marker(w.out, ch); });
 }
 
-void end_line(const glyph_writer& w, shift_jis_scanner& scanner) {
+void end_line(glyph_writer& w, shift_jis_scanner& scanner) {
   finish_shift_jis(scanner, [&w](std::uint16_t code) { place_glyph(w, code); });
   w.out.reserve(16);
   w.out.put("restore\r\n");
 }
 
-void render_line(const glyph_writer& w, std::string_view line) {
+void render_line(glyph_writer& w, std::string_view line) {
   shift_jis_scanner scanner;
   begin_line(w.out, scanner);
   scan_bytes(w, scanner, reinterpret_cast<const unsigned char*>(line.data()), line.size());

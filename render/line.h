@@ -18,14 +18,14 @@ void emit_ank_marker(output_buffer& out, unsigned ch);
 
 // Writes "save" and starts the scan of a new line.
 void begin_line(output_buffer& out, shift_jis_scanner& scanner);
-void scan_bytes(const glyph_writer& w, shift_jis_scanner& scanner, const unsigned char* bytes,
+void scan_bytes(glyph_writer& w, shift_jis_scanner& scanner, const unsigned char* bytes,
                 std::size_t size);
 // Places a lead byte left at the end of the line, paired with 0, and writes
 // "restore".
-void end_line(const glyph_writer& w, shift_jis_scanner& scanner);
+void end_line(glyph_writer& w, shift_jis_scanner& scanner);
 
 // The whole fragment of one line held in memory.
-void render_line(const glyph_writer& w, std::string_view line);
+void render_line(glyph_writer& w, std::string_view line);
 
 }  // namespace snipt
 

@@ -48,7 +48,7 @@ void emit_translate(output_buffer& out, std::int64_t x, std::int64_t y) {
   out.advance_to(p + 5);
 }
 
-void place_glyph(const glyph_writer& w, std::uint16_t code) {
+void place_glyph(glyph_writer& w, std::uint16_t code) {
   output_buffer& out = w.out;
   rand15& random = w.random;
   point& pen = w.pen;

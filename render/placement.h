@@ -6,19 +6,21 @@
 #include <cstdint>
 
 #include "base/geometry.h"
+#include "base/rand15.h"
 
 namespace snipt {
 
 class output_buffer;
-class rand15;
 struct glyph_templates;
 
-// What placing glyphs writes to (the output, the generator, the pen) and
-// reads (the run's geometry and style templates), and nothing else.
+// What placing glyphs writes to (the output), moves on (the generator,
+// which nothing else draws from, and the pen) and reads (the run's geometry
+// and style templates), and nothing else. The generator and the pen are held
+// here, not referred to, as every draw and every glyph starts from them.
 struct glyph_writer {
   output_buffer& out;
-  rand15& random;
-  point& pen;
+  rand15 random;
+  point pen;
   const geometry& geo;
   const glyph_templates& templates;
 };
@@ -28,7 +30,7 @@ struct glyph_writer {
 // the jitter in y and in x, the tilt, eight for the clip patch, the style
 // variant (large glyphs only) and the pen step; 13 draws for a small glyph
 // and 14 for a large one.
-void place_glyph(const glyph_writer& w, std::uint16_t code);
+void place_glyph(glyph_writer& w, std::uint16_t code);
 
 void emit_translate(output_buffer& out, std::int64_t x, std::int64_t y);
 

@@ -19,15 +19,14 @@ struct glyph_run {
   glyph_run(const build_settings& settings, std::uint16_t seed, point start)
       : geo(geometry_of(settings)),
         templates(make_glyph_templates(geo)),
-        random(seed),
-        pen(start) {}
-  void place(std::uint16_t code) { place_glyph({out.buffer(), random, pen, geo, templates}, code); }
+        writer{out.buffer(), rand15(seed), start, geo, templates} {}
+  void place(std::uint16_t code) { place_glyph(writer, code); }
+  const point& pen() const { return writer.pen; }
 
   const geometry geo;
   const glyph_templates templates;
-  rand15 random;
-  point pen;
   memory_output out;
+  glyph_writer writer;
 };
 
 constexpr const char* first_glyph_of_seed_one[] = {
@@ -98,8 +97,8 @@ TEST(AdvancePen, FirstGlyphOfSeedOneStepsByItsLastDraw) {
   for (const auto& c : cases) {
     glyph_run run(c.settings, 1, geometry_of(c.settings).page_origin);
     run.place(0x2422);
-    EXPECT_EQ(run.pen.x, c.pen_x) << c.name;
-    EXPECT_EQ(run.pen.y, c.pen_y) << c.name;
+    EXPECT_EQ(run.pen().x, c.pen_x) << c.name;
+    EXPECT_EQ(run.pen().y, c.pen_y) << c.name;
   }
 }
 
@@ -112,7 +111,7 @@ TEST(PlaceGlyph, PenStepsAlongTheLineByTheSize) {
     glyph_run c(settings, 12345, {100, 500});
     std::map<int, int> seen;
     for (int i = 0; i < 2000; ++i) {
-      point before = c.pen;
+      point before = c.pen();
       c.place(0x2422);
       std::string fragment = c.out.take();
       int size = fragment.find("60 60 scale") != std::string::npos   ? 60
@@ -122,8 +121,8 @@ TEST(PlaceGlyph, PenStepsAlongTheLineByTheSize) {
                                                                      : 10;
       ++seen[size];
       bool horizontal = settings.writing == writing_direction::horizontal;
-      std::int64_t along = horizontal ? c.pen.x - before.x : before.y - c.pen.y;
-      std::int64_t across = horizontal ? c.pen.y - before.y : c.pen.x - before.x;
+      std::int64_t along = horizontal ? c.pen().x - before.x : before.y - c.pen().y;
+      std::int64_t across = horizontal ? c.pen().y - before.y : c.pen().x - before.x;
       EXPECT_GE(along, steps.at(size).first) << size;
       EXPECT_LE(along, steps.at(size).second) << size;
       EXPECT_EQ(across, 0);
@@ -137,7 +136,7 @@ TEST(PlaceGlyph, PenDoesNotWrapAtSixteenBits) {
   glyph_run c(test::horizontal, 1, {32760, 680});
   c.place(0x2422);
   EXPECT_NE(c.out.take().find("\r\n32792 682 tr\r\n"), std::string::npos);
-  EXPECT_GT(c.pen.x, 32767);
+  EXPECT_GT(c.pen().x, 32767);
 }
 
 }  // namespace
