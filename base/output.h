@@ -37,10 +37,6 @@ class output_buffer {
     check_room(s.size());
     append(s);
   }
-  void put_byte(char c) {
-    check_room(1);
-    *pos_++ = c;
-  }
   // Decimal, with a leading "-" when negative: at most 20 bytes, and as
   // many of the reserved ones are used up.
   void put_int(std::int64_t v) {

@@ -42,6 +42,11 @@ TEST(OutputBuffer, DebugBuildStopsWritesBeyondTheReserve) {
          out.reserve(19);
          out.put_int(1);
        }},
+      {"cursor moved beyond the reserve",
+       [](output_buffer& out) {
+         out.reserve(4);
+         out.advance_to(output_buffer::format_int(out.cursor(), -1234));
+       }},
       {"take after a write dropped the reserve",
        [](output_buffer& out) {
          out.reserve(64);
