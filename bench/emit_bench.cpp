@@ -8,30 +8,31 @@
 #include <string>
 #include <string_view>
 
+#include "base/output.h"
 #include "driver/document.h"
-#include "driver/output.h"
 #include "driver/page_layout.h"
-#include "driver/run_state.h"
+#include "render/line.h"
 #include "render/placement.h"
-#include "text/line_scanner.h"
 
 namespace snipt {
 namespace {
 
-constexpr build_settings horizontal{0, 1};
+constexpr build_settings horizontal{writing_direction::horizontal, page_orientation::portrait};
 
-// A run whose output is counted and dropped.
+// A document whose output is counted and dropped.
 struct counting_run {
   explicit counting_run(const build_settings& settings = horizontal)
       : out([this](std::string_view block) {
           bytes += static_cast<std::int64_t>(block.size());
           return 0;
         }),
-        run(settings, 1, out) {}
+        doc(settings, 1, out) {}
+
+  void next() { next_line(out, doc.layout, doc.glyphs.pen, doc.geo); }
 
   std::int64_t bytes = 0;
   output_buffer out;
-  run_state run;
+  document doc;
 };
 
 // A line of Japanese text in Shift-JIS: kanji, kana and full-width signs.
@@ -57,8 +58,8 @@ void line_of_glyphs(benchmark::State& state) {
   const std::string line = glyph_line(glyphs);
   counting_run c;
   for (auto _ : state) {
-    render_line(c.run, line);
-    next_line(c.run);
+    render_line(c.doc.glyphs, line);
+    c.next();
   }
   report(state, c, glyphs);
 }
@@ -66,10 +67,10 @@ BENCHMARK(line_of_glyphs)->Arg(40)->Arg(400);
 
 void line_of_glyphs_vertical(benchmark::State& state) {
   const std::string line = glyph_line(40);
-  counting_run c(build_settings{1, 1});
+  counting_run c({writing_direction::vertical, page_orientation::portrait});
   for (auto _ : state) {
-    render_line(c.run, line);
-    next_line(c.run);
+    render_line(c.doc.glyphs, line);
+    c.next();
   }
   report(state, c, 40);
 }
@@ -79,8 +80,8 @@ void line_of_markers(benchmark::State& state) {
   const std::string line = "    ls -l /usr/share/man/ja | sort -k 5 -n > list.txt";
   counting_run c;
   for (auto _ : state) {
-    render_line(c.run, line);
-    next_line(c.run);
+    render_line(c.doc.glyphs, line);
+    c.next();
   }
   report(state, c, static_cast<std::int64_t>(line.size()));
 }
@@ -101,9 +102,9 @@ void one_glyph(benchmark::State& state) {
   counting_run c;
   int on_line = 0;
   for (auto _ : state) {
-    place_glyph(c.run, 0x3441);
+    place_glyph(c.doc.glyphs, 0x3441);
     if (++on_line == 40) {
-      next_line(c.run);
+      c.next();
       on_line = 0;
     }
   }
@@ -118,10 +119,9 @@ void whole_document(benchmark::State& state) {
   for (int i = 0; i < 200; ++i) input += glyph_line(i % 30) + " man(1) -- " + glyph_line(8) + "\n";
   for (auto _ : state) {
     counting_run c;
-    document doc(horizontal, 1, c.out);
-    begin_document(doc);
-    feed_input(doc, reinterpret_cast<const unsigned char*>(input.data()), input.size());
-    end_document(doc);
+    begin_document(c.doc);
+    feed_input(c.doc, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+    end_document(c.doc);
     benchmark::DoNotOptimize(c.bytes);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
@@ -133,12 +133,11 @@ BENCHMARK(whole_document);
 void skipped_line(benchmark::State& state) {
   const std::string rest(1 << 20, '\x88');
   counting_run c;
-  document doc(horizontal, 1, c.out);
-  begin_document(doc);
+  begin_document(c.doc);
   const std::string start = glyph_line(1) + '\0';
-  feed_input(doc, reinterpret_cast<const unsigned char*>(start.data()), start.size());
+  feed_input(c.doc, reinterpret_cast<const unsigned char*>(start.data()), start.size());
   for (auto _ : state) {
-    feed_input(doc, reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
+    feed_input(c.doc, reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(rest.size()));
 }

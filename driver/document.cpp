@@ -1,6 +1,7 @@
 // One document from its input.
 #include "driver/document.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "driver/page_layout.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr unsigned char line_feed = 0x0A;
 constexpr unsigned char carriage_return = 0x0D;
-// DOS ends a text stream at Ctrl-Z.
+// The first Ctrl-Z ends the text: what follows it is never read as lines.
 constexpr unsigned char end_of_text = 0x1A;
 
 constexpr unsigned char cr_byte[] = {carriage_return};
@@ -46,16 +47,22 @@ const unsigned char* find_control_for_reader(const unsigned char* begin, const u
 }
 
 void finish_line(document& doc) {
-  end_line(doc.run, doc.reader.scanner);
-  next_line(doc.run);
+  end_line(doc.glyphs, doc.reader.scanner);
+  next_line(doc.out, doc.layout, doc.glyphs.pen, doc.geo);
   doc.reader.in_line = false;
 }
 
 }  // namespace
 
+document::document(const build_settings& settings, std::uint16_t seed, output_buffer& o)
+    : geo(geometry_of(settings)),
+      templates(make_glyph_templates(geo)),
+      out(o),
+      glyphs{out, rand15(seed), {}, geo, templates} {}
+
 void begin_document(document& doc) {
-  emit_prolog(doc.run.out);
-  begin_page(doc.run);
+  emit_prolog(doc.out);
+  begin_page(doc.out, doc.layout, doc.glyphs.pen, doc.geo);
 }
 
 void feed_input(document& doc, const unsigned char* bytes, std::size_t size) {
@@ -69,18 +76,18 @@ void feed_input(document& doc, const unsigned char* bytes, std::size_t size) {
         finish_line(doc);
         continue;
       }
-      scan_bytes(doc.run, reader.scanner, cr_byte, 1);
+      scan_bytes(doc.glyphs, reader.scanner, cr_byte, 1);
     }
     if (*bytes == end_of_text) {
       reader.ended = true;
       break;
     }
     if (!reader.in_line) {
-      begin_line(doc.run, reader.scanner);
+      begin_line(doc.out, reader.scanner);
       reader.in_line = true;
     }
     const unsigned char* text_end = find_control_for_reader(bytes, end);
-    scan_bytes(doc.run, reader.scanner, bytes, static_cast<std::size_t>(text_end - bytes));
+    scan_bytes(doc.glyphs, reader.scanner, bytes, static_cast<std::size_t>(text_end - bytes));
     bytes = text_end;
     if (bytes == end) break;
     if (*bytes == line_feed) {
@@ -97,26 +104,32 @@ void end_document(document& doc) {
   line_reader& reader = doc.reader;
   if (reader.held_cr) {
     reader.held_cr = false;
-    scan_bytes(doc.run, reader.scanner, cr_byte, 1);
+    scan_bytes(doc.glyphs, reader.scanner, cr_byte, 1);
   }
   if (reader.in_line) finish_line(doc);
-  emit_showpage(doc.run.out);
-  emit_trailer(doc.run.out, doc.run.layout.page_number);
-  doc.run.out.flush();
+  emit_showpage(doc.out);
+  emit_trailer(doc.out, doc.layout.page_number);
+  doc.out.flush();
+}
+
+std::string render_document(memory_output& out, const build_settings& settings, std::uint16_t seed,
+                            std::string_view input, const read_sizes& reads) {
+  document doc(settings, seed, out.buffer());
+  begin_document(doc);
+  for (std::size_t at = 0; at < input.size();) {
+    std::size_t n = std::min(reads(at), input.size() - at);
+    feed_input(doc, reinterpret_cast<const unsigned char*>(input.data() + at), n);
+    at += n;
+  }
+  end_document(doc);
+  return out.take();
 }
 
 std::string render_document(const build_settings& settings, std::uint16_t seed,
                             std::string_view input) {
-  std::string result;
-  output_buffer out([&result](std::string_view block) {
-    result += block;
-    return 0;
-  });
-  document doc(settings, seed, out);
-  begin_document(doc);
-  feed_input(doc, reinterpret_cast<const unsigned char*>(input.data()), input.size());
-  end_document(doc);
-  return result;
+  memory_output out;
+  return render_document(out, settings, seed, input,
+                         [&input](std::size_t) { return input.size(); });
 }
 
 }  // namespace snipt

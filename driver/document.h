@@ -6,12 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "driver/build_settings.h"
-#include "driver/run_state.h"
-#include "text/line_scanner.h"
+#include "base/build_settings.h"
+#include "base/geometry.h"
+#include "base/memory_output.h"
+#include "base/rand15.h"
+#include "driver/page_layout.h"
+#include "render/line.h"
+#include "render/styles.h"
+#include "text/shift_jis.h"
 
 namespace snipt {
 
@@ -20,14 +26,19 @@ struct line_reader {
   bool in_line = false;  // bytes of the current line have been read
   bool held_cr = false;  // a CR waits to see whether LF follows
   bool ended = false;    // a Ctrl-Z ended the input
-  line_scanner scanner;
+  shift_jis_scanner scanner;
 };
 
 struct document {
-  document(const build_settings& settings, std::uint16_t seed, output_buffer& out)
-      : run(settings, seed, out) {}
+  document(const build_settings& settings, std::uint16_t seed, output_buffer& out);
+  document(const document&) = delete;
+  document& operator=(const document&) = delete;
 
-  run_state run;
+  const geometry geo;
+  const glyph_templates templates;
+  output_buffer& out;
+  glyph_writer glyphs;  // with the generator and the pen
+  layout_state layout;
   line_reader reader;
 };
 
@@ -44,7 +55,17 @@ inline bool input_ended(const document& doc) { return doc.reader.ended; }
 // and flushes the output.
 void end_document(document& doc);
 
-// The whole document for one input, as one string.
+// How many bytes, at least 1, the read at this offset of the input takes;
+// more than are left takes the rest.
+using read_sizes = std::function<std::size_t(std::size_t at)>;
+
+// The whole document for one input, as one string, the input fed in reads of
+// the given sizes, also after a Ctrl-Z. One memory_output serves any number
+// of documents in turn.
+std::string render_document(memory_output& out, const build_settings& settings, std::uint16_t seed,
+                            std::string_view input, const read_sizes& reads);
+
+// The same with a fresh buffer and the input in one read.
 std::string render_document(const build_settings& settings, std::uint16_t seed,
                             std::string_view input);
 

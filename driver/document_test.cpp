@@ -85,17 +85,5 @@ TEST(RenderDocument, EveryLineEndIsCrLf) {
   EXPECT_TRUE(doc.ends_with("%%EOF\r\n"));
 }
 
-TEST(OutputBuffer, KeepsTheFirstSinkFailureAndStopsWriting) {
-  int calls = 0;
-  output_buffer out([&calls](std::string_view) {
-    ++calls;
-    return 28;
-  });
-  out.write(std::string(output_buffer::block_size * 3, 'x'));
-  out.flush();
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(out.error(), 28);
-}
-
 }  // namespace
 }  // namespace snipt

@@ -3,6 +3,7 @@
 #include "driver/run.h"
 
 int main(int argc, char**) {
-  const snipt::build_settings settings{SNIPT_VERTICAL_WRITING, 1};
+  const snipt::build_settings settings{snipt::writing_direction::SNIPT_WRITING,
+                                       snipt::page_orientation::portrait};
   return snipt::run_process(settings, SNIPT_PROGRAM_NAME, argc - 1);
 }

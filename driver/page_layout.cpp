@@ -1,8 +1,7 @@
 // Pages and line layout.
 #include "driver/page_layout.h"
 
-#include "driver/output.h"
-#include "driver/run_state.h"
+#include "base/output.h"
 
 namespace snipt {
 
@@ -11,48 +10,30 @@ void emit_showpage(output_buffer& out) {
   out.put("showpage\r\n");
 }
 
-void begin_page(run_state& run) {
-  layout_state& layout = run.layout;
+void begin_page(output_buffer& out, layout_state& layout, point& pen, const geometry& geo) {
   layout.line_on_page = 1;
   ++layout.page_number;
-  output_buffer& out = run.out;
   out.reserve(64);
   out.put("%%Page: ? ");
   out.put_int(layout.page_number);
   out.put("\r\n");
-  if (run.settings.portrait_page == 0) {
-    out.put("landscape\r\n");
-    layout.line_origin_x = 30;
-    layout.line_origin_y = 500;
-  } else if (run.settings.vertical_writing == 0) {
-    layout.line_origin_x = 70;
-    layout.line_origin_y = 680;
-  } else {
-    layout.line_origin_x = 480;
-    layout.line_origin_y = 700;
-  }
-  layout.pen_x = layout.line_origin_x;
-  layout.pen_y = layout.line_origin_y;
+  if (geo.landscape) out.put("landscape\r\n");
+  layout.line_start = geo.page_origin;
+  pen = geo.page_origin;
 }
 
-void next_line(run_state& run) {
-  layout_state& layout = run.layout;
+void next_line(output_buffer& out, layout_state& layout, point& pen, const geometry& geo) {
   unsigned finished = layout.line_on_page++;
-  // From the vertical origin a seventh column would start at x = -60, off the
-  // paper, so vertical pages end after six.
-  unsigned lines_per_page = run.settings.vertical_writing == 0 ? 7 : 6;
-  if (finished >= lines_per_page) {
-    emit_showpage(run.out);
-    begin_page(run);
+  if (finished >= geo.lines_per_page) {
+    emit_showpage(out);
+    begin_page(out, layout, pen, geo);
     return;
   }
-  if (run.settings.vertical_writing == 0) {
-    layout.pen_x = layout.line_origin_x;
-    layout.pen_y -= line_pitch;
-  } else {
-    layout.pen_x -= line_pitch;
-    layout.pen_y = layout.line_origin_y;
-  }
+  // The pen moves only along a line, so the next line starts one step across
+  // from where this one did.
+  layout.line_start.x += geo.line_step.x;
+  layout.line_start.y += geo.line_step.y;
+  pen = layout.line_start;
 }
 
 }  // namespace snipt

@@ -5,35 +5,26 @@
 
 #include <cstdint>
 
+#include "base/geometry.h"
+
 namespace snipt {
 
 class output_buffer;
-struct run_state;
 
-// Coordinates are PostScript points from the lower left corner of the page.
-// They are wide so that the pen of a long line never wraps back onto the
-// paper.
 struct layout_state {
   std::int64_t page_number = 0;  // pages begun so far
-  unsigned line_on_page = 0;     // 1 to 7 once a page has begun
-  std::int64_t line_origin_x = 0;
-  std::int64_t line_origin_y = 0;
-  std::int64_t pen_x = 0;
-  std::int64_t pen_y = 0;
+  unsigned line_on_page = 0;     // 1 to lines_per_page once a page has begun
+  point line_start;              // where the current line (or column) began
 };
-
-// The line pitch, across the lines, in points.
-constexpr int line_pitch = 90;
 
 void emit_showpage(output_buffer& out);
 
 // Writes the page comment and puts the pen at the page origin.
-void begin_page(run_state& run);
+void begin_page(output_buffer& out, layout_state& layout, point& pen, const geometry& geo);
 
 // Called after every input line: moves the pen to the start of the next line
-// or column, or ends the page after its last one (the seventh line, or the
-// sixth column, the last that lies on the paper).
-void next_line(run_state& run);
+// or column, or ends the page after its last one.
+void next_line(output_buffer& out, layout_state& layout, point& pen, const geometry& geo);
 
 }  // namespace snipt
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_output.h"
 #include "driver/document.h"
 #include "test/test_support.h"
 
@@ -14,12 +15,15 @@ namespace {
 // The start points of the lines of one page and the first of the next, as
 // "x,y" after each begin_page or next_line.
 std::vector<std::string> line_starts(const build_settings& settings, int lines) {
-  test::captured_run c(settings, 0);
-  begin_page(c.run);
+  memory_output out;
+  layout_state layout;
+  point pen;
+  const geometry geo = geometry_of(settings);
+  begin_page(out.buffer(), layout, pen, geo);
   std::vector<std::string> starts;
   for (int i = 0; i < lines; ++i) {
-    starts.push_back(std::to_string(c.run.layout.pen_x) + "," + std::to_string(c.run.layout.pen_y));
-    next_line(c.run);
+    starts.push_back(std::to_string(pen.x) + "," + std::to_string(pen.y));
+    next_line(out.buffer(), layout, pen, geo);
   }
   return starts;
 }
@@ -37,8 +41,8 @@ TEST(NextLine, LineStartsOfAPageAndTheNext) {
       {"vertical: six columns, the last at x = 30",
        test::vertical,
        {"480,700", "390,700", "300,700", "210,700", "120,700", "30,700", "480,700"}},
-      {"landscape horizontal", build_settings{0, 0}, {"30,500", "30,410"}},
-      {"landscape vertical", build_settings{1, 0}, {"30,500", "-60,500"}},
+      {"landscape horizontal", test::horizontal_landscape, {"30,500", "30,410"}},
+      {"landscape vertical", test::vertical_landscape, {"30,500", "-60,500"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(line_starts(c.settings, static_cast<int>(c.expected.size())), c.expected) << c.name;
@@ -71,7 +75,7 @@ TEST(NextLine, PagesEndAfterTheirLastLine) {
       {"five columns", test::vertical, 5, "%%Page: ? 1|showpage|"},
       {"thirteen columns", test::vertical, 13,
        "%%Page: ? 1|showpage|%%Page: ? 2|showpage|%%Page: ? 3|showpage|"},
-      {"landscape turns each page", build_settings{0, 0}, 7,
+      {"landscape turns each page", test::horizontal_landscape, 7,
        "%%Page: ? 1|landscape|showpage|%%Page: ? 2|landscape|showpage|"},
   };
   for (const auto& c : cases) EXPECT_EQ(page_frame(c.settings, c.lines), c.frame) << c.name;

@@ -3,13 +3,14 @@
 
 #include <string_view>
 
-#include "driver/output.h"
+#include "base/output.h"
 
 namespace snipt {
 namespace {
 
 // Several of these procedures (box, line, mf, mm, cm, ej, paperheight) are
-// used by no fragment; they are part of the format all the same.
+// used by no fragment. They stay: the prolog is the same text in every
+// document, and a document edited by hand may use them.
 constexpr std::string_view prolog_lines[] = {
     "%!PS-Adobe-3.0",
     "%%Title: (stdin)",

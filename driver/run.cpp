@@ -95,7 +95,7 @@ void report(const char* program, const char* what, int error) {
 
 }  // namespace
 
-std::uint16_t clock_seed() { return static_cast<std::uint16_t>(std::time(nullptr) & 0xFFFF); }
+std::uint16_t clock_seed() { return seed_of_second(std::time(nullptr)); }
 
 int run_program(const build_settings& settings, const char* program, std::uint16_t seed,
                 int input_fd, int output_fd) {

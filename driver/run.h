@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "driver/build_settings.h"
+#include "base/build_settings.h"
 
 namespace snipt {
 

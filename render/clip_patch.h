@@ -3,13 +3,19 @@
 #ifndef SNIPT_RENDER_CLIP_PATCH_H_
 #define SNIPT_RENDER_CLIP_PATCH_H_
 
+#include <cstddef>
+
 namespace snipt {
 
-struct run_state;
+class output_buffer;
+class rand15;
+
+// The longest line emit_clip_patch writes.
+constexpr std::size_t max_clip_patch_bytes = 56;
 
 // Writes the patch as the clipping path; takes eight draws at every size.
 // The caller has reserved room for the line.
-void emit_clip_patch(run_state& run, int size);
+void emit_clip_patch(output_buffer& out, rand15& random, int size);
 
 }  // namespace snipt
 

@@ -1,71 +1,81 @@
 // Glyph placement.
 #include "render/placement.h"
 
+#include <cstring>
 #include <string_view>
 
-#include "driver/output.h"
-#include "driver/run_state.h"
+#include "base/output.h"
+#include "base/rand15.h"
 #include "render/clip_patch.h"
 #include "render/styles.h"
 
 namespace snipt {
 namespace {
 
-// Room for the longest fragment of one glyph.
+// Room for the longest fragment of one glyph: its frame of "gs", the
+// translation and the tilt (numbers of up to 20 bytes) and "gr" with the
+// empty line, then the clip patch and the style.
+constexpr std::size_t fragment_frame_bytes = 4 + (20 + 1 + 20 + 5) + (20 + 9) + 6;
 constexpr std::size_t max_fragment_bytes = 1024;
+static_assert(fragment_frame_bytes + max_clip_patch_bytes + max_style_bytes <= max_fragment_bytes);
+static_assert(max_fragment_bytes <= output_buffer::max_reserve);
+
+// A glyph's size in points, with its half and the pen step after it less
+// the step's random part.
+struct glyph_size {
+  int points;
+  std::int64_t half;
+  std::int64_t step;
+};
+
+constexpr glyph_size size_of(int points) { return {points, points / 2, points / 3 + points}; }
 
 // By the draw modulo 7: 10 times the draw when that is at least 30, else 10.
 // A table, as a branch on a random draw would be mispredicted half the time.
-int draw_glyph_size(rand15& random) {
-  static constexpr int sizes[7] = {10, 10, 10, 30, 40, 50, 60};
+const glyph_size& draw_glyph_size(rand15& random) {
+  static constexpr glyph_size sizes[7] = {size_of(10), size_of(10), size_of(10), size_of(30),
+                                          size_of(40), size_of(50), size_of(60)};
   return sizes[draw(random) % 7];
 }
 
 }  // namespace
 
 void emit_translate(output_buffer& out, std::int64_t x, std::int64_t y) {
-  out.put_int(x);
-  out.put_byte(' ');
-  out.put_int(y);
-  out.put(" tr\r\n");
+  char* p = output_buffer::format_int(out.cursor(), x);
+  *p++ = ' ';
+  p = output_buffer::format_int(p, y);
+  std::memcpy(p, " tr\r\n", 5);
+  out.advance_to(p + 5);
 }
 
-void place_glyph(run_state& run, std::uint16_t code) {
+void place_glyph(glyph_writer& w, std::uint16_t code) {
+  output_buffer& out = w.out;
+  rand15& random = w.random;
+  point& pen = w.pen;
+  const geometry& geo = w.geo;
   // The first four draws come from a copy of the generator, as the stores
   // into the output could otherwise change its state for all the compiler
   // knows, and each draw would wait for a store and a reload.
-  rand15 random = run.random;
-  const int size = draw_glyph_size(random);
-  const int a = static_cast<int>(draw(random) % (run.settings.vertical_writing == 0 ? 6 : 4));
-  const int b = static_cast<int>(draw(random) % (run.settings.vertical_writing == 0 ? 4 : 6));
-  const int tilt = static_cast<int>(draw(random) % 8) - 4;  // -4 to +3 degrees
-  run.random = random;
-  output_buffer& out = run.out;
+  rand15 local = random;
+  const glyph_size& size = draw_glyph_size(local);
+  const std::int64_t y_jitter = geo.y_jitter.of(draw(local));
+  const std::int64_t x_jitter = geo.x_jitter.of(draw(local));
+  const int tilt = static_cast<int>(draw(local) % 8) - 4;  // -4 to +3 degrees
+  random = local;
   out.reserve(max_fragment_bytes);
   out.put("gs\r\n");
-  // The origin is the centre of the patch: half a size after the pen along
-  // the line, with up to 3 points of jitter across it.
-  const layout_state& layout = run.layout;
-  if (run.settings.vertical_writing == 0) {
-    emit_translate(out, layout.pen_x + size / 2 + b, layout.pen_y + a - 3);
-  } else {
-    emit_translate(out, layout.pen_x + b - 3, layout.pen_y - a - size / 2);
-  }
+  // The origin is the centre of the patch, half a size along the line from
+  // the pen.
+  emit_translate(out, pen.x + geo.along.x * size.half + x_jitter,
+                 pen.y + geo.along.y * size.half + y_jitter);
   out.put_int(tilt);
   out.put(" rotate\r\n");
-  emit_clip_patch(run, size);
-  draw_glyph(run, code, size);
+  emit_clip_patch(out, random, size.points);
+  draw_glyph(out, random, w.templates, code, size.points);
   out.put("gr\r\n\r\n");
-  advance_pen(run, size);
-}
-
-void advance_pen(run_state& run, int size) {
-  int step = static_cast<int>(draw(run.random) % 10) + size / 3 + size;
-  if (run.settings.vertical_writing == 0) {
-    run.layout.pen_x += step;
-  } else {
-    run.layout.pen_y -= step;
-  }
+  const std::int64_t step = static_cast<std::int64_t>(draw(random) % 10) + size.step;
+  pen.x += geo.along.x * step;
+  pen.y += geo.along.y * step;
 }
 
 }  // namespace snipt

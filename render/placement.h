@@ -5,18 +5,32 @@
 
 #include <cstdint>
 
+#include "base/geometry.h"
+#include "base/rand15.h"
+
 namespace snipt {
 
 class output_buffer;
-struct run_state;
+struct glyph_templates;
 
-// Writes the glyph's fragment and moves the pen past it. One glyph is 13
-// draws when small and 14 when large: size, translation (two), rotation,
-// eight for the clip patch, the style (large glyphs only), the pen step.
-void place_glyph(run_state& run, std::uint16_t code);
+// What placing glyphs writes to (the output), moves on (the generator,
+// which nothing else draws from, and the pen) and reads (the run's geometry
+// and style templates), and nothing else. The generator and the pen are held
+// here, not referred to, as every draw and every glyph starts from them.
+struct glyph_writer {
+  output_buffer& out;
+  rand15 random;
+  point pen;
+  const geometry& geo;
+  const glyph_templates& templates;
+};
 
-// Moves the pen along the line by a random step after a glyph of this size.
-void advance_pen(run_state& run, int size);
+// Writes the glyph's fragment and moves the pen along the line past it. The
+// draws of one glyph, in the order place_glyph takes them, are: the size,
+// the jitter in y and in x, the tilt, eight for the clip patch, the style
+// variant (large glyphs only) and the pen step; 13 draws for a small glyph
+// and 14 for a large one.
+void place_glyph(glyph_writer& w, std::uint16_t code);
 
 void emit_translate(output_buffer& out, std::int64_t x, std::int64_t y);
 

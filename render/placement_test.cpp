@@ -5,10 +5,29 @@
 #include <map>
 #include <utility>
 
+#include "base/memory_output.h"
+#include "base/rand15.h"
+#include "render/styles.h"
 #include "test/test_support.h"
 
 namespace snipt {
 namespace {
+
+// Glyphs placed one after another from a pen, their fragments written to
+// memory.
+struct glyph_run {
+  glyph_run(const build_settings& settings, std::uint16_t seed, point start)
+      : geo(geometry_of(settings)),
+        templates(make_glyph_templates(geo)),
+        writer{out.buffer(), rand15(seed), start, geo, templates} {}
+  void place(std::uint16_t code) { place_glyph(writer, code); }
+  const point& pen() const { return writer.pen; }
+
+  const geometry geo;
+  const glyph_templates templates;
+  memory_output out;
+  glyph_writer writer;
+};
 
 constexpr const char* first_glyph_of_seed_one[] = {
     // horizontal
@@ -76,11 +95,10 @@ TEST(AdvancePen, FirstGlyphOfSeedOneStepsByItsLastDraw) {
       {"vertical", test::vertical, 480, 700 - 87},
   };
   for (const auto& c : cases) {
-    test::captured_run run(c.settings, 1);
-    begin_page(run.run);
-    place_glyph(run.run, 0x2422);
-    EXPECT_EQ(run.run.layout.pen_x, c.pen_x) << c.name;
-    EXPECT_EQ(run.run.layout.pen_y, c.pen_y) << c.name;
+    glyph_run run(c.settings, 1, geometry_of(c.settings).page_origin);
+    run.place(0x2422);
+    EXPECT_EQ(run.pen().x, c.pen_x) << c.name;
+    EXPECT_EQ(run.pen().y, c.pen_y) << c.name;
   }
 }
 
@@ -90,25 +108,21 @@ TEST(PlaceGlyph, PenStepsAlongTheLineByTheSize) {
   const std::map<int, std::pair<int, int>> steps = {
       {10, {13, 22}}, {30, {40, 49}}, {40, {53, 62}}, {50, {66, 75}}, {60, {80, 89}}};
   for (const build_settings& settings : {test::horizontal, test::vertical}) {
-    test::captured_run c(settings, 12345);
-    c.run.layout.pen_x = 100;
-    c.run.layout.pen_y = 500;
+    glyph_run c(settings, 12345, {100, 500});
     std::map<int, int> seen;
     for (int i = 0; i < 2000; ++i) {
-      layout_state before = c.run.layout;
-      place_glyph(c.run, 0x2422);
-      std::string fragment = c.take_output();
+      point before = c.pen();
+      c.place(0x2422);
+      std::string fragment = c.out.take();
       int size = fragment.find("60 60 scale") != std::string::npos   ? 60
                  : fragment.find("50 50 scale") != std::string::npos ? 50
                  : fragment.find("40 40 scale") != std::string::npos ? 40
                  : fragment.find("30 30 scale") != std::string::npos ? 30
                                                                      : 10;
       ++seen[size];
-      bool horizontal = settings.vertical_writing == 0;
-      std::int64_t along =
-          horizontal ? c.run.layout.pen_x - before.pen_x : before.pen_y - c.run.layout.pen_y;
-      std::int64_t across =
-          horizontal ? c.run.layout.pen_y - before.pen_y : c.run.layout.pen_x - before.pen_x;
+      bool horizontal = settings.writing == writing_direction::horizontal;
+      std::int64_t along = horizontal ? c.pen().x - before.x : before.y - c.pen().y;
+      std::int64_t across = horizontal ? c.pen().y - before.y : c.pen().x - before.x;
       EXPECT_GE(along, steps.at(size).first) << size;
       EXPECT_LE(along, steps.at(size).second) << size;
       EXPECT_EQ(across, 0);
@@ -119,12 +133,10 @@ TEST(PlaceGlyph, PenStepsAlongTheLineByTheSize) {
 }
 
 TEST(PlaceGlyph, PenDoesNotWrapAtSixteenBits) {
-  test::captured_run c(test::horizontal, 1);
-  c.run.layout.pen_x = 32760;
-  c.run.layout.pen_y = 680;
-  place_glyph(c.run, 0x2422);
-  EXPECT_NE(c.take_output().find("\r\n32792 682 tr\r\n"), std::string::npos);
-  EXPECT_GT(c.run.layout.pen_x, 32767);
+  glyph_run c(test::horizontal, 1, {32760, 680});
+  c.place(0x2422);
+  EXPECT_NE(c.out.take().find("\r\n32792 682 tr\r\n"), std::string::npos);
+  EXPECT_GT(c.pen().x, 32767);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "driver/output.h"
-#include "driver/run_state.h"
+#include "base/output.h"
+#include "base/rand15.h"
 
 namespace snipt {
 namespace {
@@ -94,18 +94,19 @@ void append_lines(glyph_template& t, lines formats, const template_values& v) {
     }
     text += "\r\n";
   }
+  if (text.size() > max_style_bytes) {
+    throw std::length_error("a style is longer than the room a glyph's fragment has for it");
+  }
 }
 
 }  // namespace
 
-glyph_templates make_glyph_templates(const build_settings& settings) {
-  bool vertical = settings.vertical_writing != 0;
-  template_values v{vertical ? "0 .4" : "-.4 -.3", vertical ? 'V' : 'H', 10};
+glyph_templates make_glyph_templates(const geometry& geo) {
+  template_values v{geo.large_glyph_start, geo.encoding_letter, 10};
   glyph_templates t;
-  // A small glyph starts at its patch's lower left corner in horizontal
-  // writing and at the patch's top centre in vertical writing.
-  append_lines(t.small_glyph,
-               {vertical ? "0 5 mv" : "-5 -5 mv", "/Ryumin-Light-%c %d sf", "<%x> s"}, v);
+  const std::string small_start = std::to_string(geo.small_glyph_start.x) + " " +
+                                  std::to_string(geo.small_glyph_start.y) + " mv";
+  append_lines(t.small_glyph, {small_start, "/Ryumin-Light-%c %d sf", "<%x> s"}, v);
   for (int i = 0; i < 4; ++i) {
     v.size = 30 + 10 * i;
     for (int j = 0; j < 8; ++j) {
@@ -118,15 +119,20 @@ glyph_templates make_glyph_templates(const build_settings& settings) {
   return t;
 }
 
-void draw_glyph(run_state& run, std::uint16_t code, int size) {
-  const glyph_templates& t = run.templates;
-  const glyph_template& style =
-      size < 20 ? t.small_glyph : t.large_glyphs[size / 10 - 3][draw(run.random) % 8];
+void emit_style(output_buffer& out, const glyph_template& style, std::uint16_t code) {
   const char hex[4] = {hex_digits[code >> 12], hex_digits[(code >> 8) & 0xF],
                        hex_digits[(code >> 4) & 0xF], hex_digits[code & 0xF]};
-  char* text = run.out.take(style.text.size());
+  char* text = out.take(style.text.size());
   std::memcpy(text, style.text.data(), style.text.size());
   for (std::uint16_t at : style.code_at) std::memcpy(text + at, hex, sizeof hex);
+}
+
+void draw_glyph(output_buffer& out, rand15& random, const glyph_templates& templates,
+                std::uint16_t code, int size) {
+  emit_style(
+      out,
+      size < 20 ? templates.small_glyph : templates.large_glyphs[size / 10 - 3][draw(random) % 8],
+      code);
 }
 
 }  // namespace snipt

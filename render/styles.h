@@ -9,11 +9,15 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/build_settings.h"
+#include "base/geometry.h"
 
 namespace snipt {
 
-struct run_state;
+class output_buffer;
+class rand15;
+
+// The most a style's lines may take.
+constexpr std::size_t max_style_bytes = 880;
 
 // The lines of a style with everything fixed by the build filled in (font
 // encoding letter, start point, line ends), and "0000" where the glyph's code
@@ -34,12 +38,17 @@ struct glyph_templates {
   glyph_template large_glyphs[4][8];  // by size (30, 40, 50, 60) and variant
 };
 
-glyph_templates make_glyph_templates(const build_settings& settings);
+// Throws std::length_error when a template would not fit in max_style_bytes.
+glyph_templates make_glyph_templates(const geometry& geo);
 
-// Writes the style lines of one glyph; large glyphs take one draw for the
-// style. The code is one the scanner makes (0x1EE1 to 0x9E81). The caller
-// has reserved room for the lines.
-void draw_glyph(run_state& run, std::uint16_t code, int size);
+// Writes the style's lines for the code, one the scanner makes (0x1EE1 to
+// 0x9E81). The caller has reserved max_style_bytes.
+void emit_style(output_buffer& out, const glyph_template& style, std::uint16_t code);
+
+// Writes the style lines of a glyph of this size: a small glyph's without a
+// draw, a large glyph's in the variant of one draw.
+void draw_glyph(output_buffer& out, rand15& random, const glyph_templates& templates,
+                std::uint16_t code, int size);
 
 }  // namespace snipt
 

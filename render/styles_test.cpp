@@ -2,28 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include "base/memory_output.h"
+#include "base/rand15.h"
 #include "test/test_support.h"
 
 namespace snipt {
 namespace {
 
-// A generator state whose next draw gives this style variant.
-std::uint32_t state_for_variant(unsigned variant) {
-  for (std::uint32_t s = 0;; ++s) {
-    rand15 g{s};
-    if (draw(g) % 8 == variant) return s;
-  }
+std::string style_lines(const glyph_template& style) {
+  memory_output out;
+  out.buffer().reserve(max_style_bytes);
+  emit_style(out.buffer(), style, 0x3441);
+  return out.take();
 }
 
-std::string style_lines(const build_settings& settings, int size, unsigned variant) {
-  test::captured_run c(settings, 0);
-  c.run.random.state = state_for_variant(variant);
-  c.out.reserve(1024);
-  draw_glyph(c.run, 0x3441, size);
-  return c.take_output();
+std::string large_style_lines(const build_settings& settings, int size, unsigned variant) {
+  return style_lines(
+      make_glyph_templates(geometry_of(settings)).large_glyphs[size / 10 - 3][variant]);
 }
 
-TEST(DrawGlyph, SmallGlyphIsPlainMinchoWithoutADraw) {
+TEST(EmitStyle, SmallGlyphIsPlainMincho) {
   struct {
     const char* name;
     build_settings settings;
@@ -33,16 +31,38 @@ TEST(DrawGlyph, SmallGlyphIsPlainMinchoWithoutADraw) {
       {"vertical", test::vertical, "0 5 mv\r\n/Ryumin-Light-V 10 sf\r\n<3441> s\r\n"},
   };
   for (const auto& c : cases) {
-    test::captured_run run(c.settings, 99);
-    std::uint32_t before = run.run.random.state;
-    run.out.reserve(1024);
-    draw_glyph(run.run, 0x3441, 10);
-    EXPECT_EQ(run.take_output(), c.lines) << c.name;
-    EXPECT_EQ(run.run.random.state, before) << c.name;
+    EXPECT_EQ(style_lines(make_glyph_templates(geometry_of(c.settings)).small_glyph), c.lines)
+        << c.name;
   }
 }
 
-TEST(DrawGlyph, LargeGlyphVariants) {
+TEST(DrawGlyph, OnlyLargeGlyphsDrawTheirVariant) {
+  const glyph_templates t = make_glyph_templates(geometry_of(test::horizontal));
+  // Seed 1 draws 41 first, variant 41 % 8 = 1.
+  const rand15 seed_one(1);
+  rand15 after_one_draw = seed_one;
+  draw(after_one_draw);
+  struct {
+    const char* name;
+    int size;
+    const glyph_template* style;
+    rand15 after;
+  } cases[] = {
+      {"small: no draw", 10, &t.small_glyph, seed_one},
+      {"30 points", 30, &t.large_glyphs[0][1], after_one_draw},
+      {"60 points", 60, &t.large_glyphs[3][1], after_one_draw},
+  };
+  for (const auto& c : cases) {
+    rand15 random = seed_one;
+    memory_output out;
+    out.buffer().reserve(max_style_bytes);
+    draw_glyph(out.buffer(), random, t, 0x3441, c.size);
+    EXPECT_EQ(out.take(), style_lines(*c.style)) << c.name;
+    EXPECT_TRUE(random == c.after) << c.name;
+  }
+}
+
+TEST(EmitStyle, LargeGlyphVariants) {
   const std::string header =
       "40 40 scale\r\n/GothicBBB-Medium-H .8 sf\r\nclippath 0.3 sg 0 lw st\r\n";
   struct {
@@ -63,15 +83,15 @@ TEST(DrawGlyph, LargeGlyphVariants) {
        "-.4 -.3 mv\r\n0 sg 0.05 lw <3441> true chp st\r\n-.4 -.3 mv\r\n1 sg <3441> s\r\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(style_lines(test::horizontal, 40, c.variant), header + c.lines) << c.name;
+    EXPECT_EQ(large_style_lines(test::horizontal, 40, c.variant), header + c.lines) << c.name;
   }
 }
 
 // The two builds differ only in the start point and the encoding letter.
-TEST(DrawGlyph, VerticalDiffersOnlyInStartPointAndEncoding) {
+TEST(EmitStyle, VerticalDiffersOnlyInStartPointAndEncoding) {
   for (unsigned variant = 0; variant < 8; ++variant) {
-    std::string horizontal = style_lines(test::horizontal, 50, variant);
-    std::string vertical = style_lines(test::vertical, 50, variant);
+    std::string horizontal = large_style_lines(test::horizontal, 50, variant);
+    std::string vertical = large_style_lines(test::vertical, 50, variant);
     for (std::size_t at; (at = horizontal.find("-.4 -.3")) != std::string::npos;) {
       horizontal.replace(at, 7, "0 .4");
     }

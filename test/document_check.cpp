@@ -91,12 +91,12 @@ const template_list large_bodies[] = {
 // The templates of one build, with the start point and the letter filled in.
 struct vocabulary {
   explicit vocabulary(const build_settings& settings) {
-    bool vertical = settings.vertical_writing != 0;
+    bool vertical = settings.writing == writing_direction::vertical;
     start_point = vertical ? "0 .4" : "-.4 -.3";
     letter = vertical ? 'V' : 'H';
     small_moveto = vertical ? "0 5 mv" : "-5 -5 mv";
     lines_per_page = vertical ? 6 : 7;
-    landscape = settings.portrait_page == 0;
+    landscape = settings.page == page_orientation::landscape;
     small = fill_in(small_body);
     header = fill_in(large_header);
     for (const template_list& body : large_bodies) bodies.push_back(fill_in(body));
@@ -410,7 +410,7 @@ std::vector<text_line> expected_lines(std::string_view input) {
 }
 
 std::int64_t expected_pages(const build_settings& settings, std::size_t lines) {
-  std::size_t per_page = settings.vertical_writing != 0 ? 6 : 7;
+  std::size_t per_page = settings.writing == writing_direction::vertical ? 6 : 7;
   return 1 + static_cast<std::int64_t>(lines / per_page);
 }
 

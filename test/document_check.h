@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/build_settings.h"
+#include "base/build_settings.h"
 
 namespace snipt::test {
 

@@ -10,7 +10,15 @@
 namespace snipt::test {
 namespace {
 
-constexpr build_settings builds[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+const struct {
+  const char* name;
+  build_settings settings;
+} builds[] = {
+    {"horizontal", horizontal},
+    {"vertical", vertical},
+    {"horizontal landscape", horizontal_landscape},
+    {"vertical landscape", vertical_landscape},
+};
 
 TEST(DocumentProblem, AcceptsTheCoresDocuments) {
   std::string eight_lines;
@@ -32,10 +40,10 @@ TEST(DocumentProblem, AcceptsTheCoresDocuments) {
                                                   12)},
       {"PostScript in the input", ") quit (\n<2422> exec\n(ANK:0x41) s\n%%EOF\n"},
   };
-  for (const build_settings& b : builds) {
+  for (const auto& b : builds) {
     for (const auto& c : inputs) {
-      EXPECT_EQ(document_problem(b, c.input, render_document(b, 1, c.input)), "")
-          << c.name << ", vertical " << b.vertical_writing << ", portrait " << b.portrait_page;
+      EXPECT_EQ(document_problem(b.settings, c.input, render_document(b.settings, 1, c.input)), "")
+          << c.name << ", " << b.name;
     }
   }
 }

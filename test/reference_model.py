@@ -128,7 +128,8 @@ LINE_PITCH = 90
 
 
 def tdiv(a, b):
-    """Integer division truncating toward zero, as the C code does."""
+    """Integer division truncating toward zero, as every halving of a
+    negative coordinate in a document does."""
     q = abs(a) // abs(b)
     return q if (a >= 0) == (b >= 0) else -q
 
@@ -166,7 +167,8 @@ def sjis_to_jis(lead, trail):
 
 
 def split_lines(data):
-    """Cut the raw input into lines the way the text-mode reader does."""
+    """Cut the raw input into lines: the first Ctrl-Z ends the input, LF
+    ends a line, and bytes after the last LF form one more line."""
     cut = data.find(b"\x1a")
     if cut >= 0:
         data = data[:cut]

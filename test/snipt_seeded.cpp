@@ -12,7 +12,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: snipt_seeded SEED VERTICAL_WRITING PORTRAIT_PAGE\n");
     return 2;
   }
-  const snipt::build_settings settings{std::atoi(argv[2]), std::atoi(argv[3])};
+  // Any value but 0 chooses vertical writing, and 0 a landscape page.
+  const snipt::build_settings settings{
+      std::atoi(argv[2]) != 0 ? snipt::writing_direction::vertical
+                              : snipt::writing_direction::horizontal,
+      std::atoi(argv[3]) != 0 ? snipt::page_orientation::portrait
+                              : snipt::page_orientation::landscape};
   return snipt::run_program(settings, "snipt_seeded",
                             static_cast<std::uint16_t>(std::atoi(argv[1])), STDIN_FILENO,
                             STDOUT_FILENO);

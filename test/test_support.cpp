@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <utility>
 
 #include "driver/document.h"
 
@@ -22,7 +21,7 @@ const program real_programs[2] = {
 bool is_clock_seeded_document(const build_settings& settings, std::time_t before, std::time_t after,
                               std::string_view input, std::string_view document) {
   for (std::time_t t = before; t <= after; ++t) {
-    if (document == render_document(settings, static_cast<std::uint16_t>(t & 0xFFFF), input)) {
+    if (document == render_document(settings, seed_of_second(t), input)) {
       return true;
     }
   }
@@ -34,18 +33,6 @@ std::string read_file(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-captured_run::captured_run(const build_settings& settings, std::uint16_t seed)
-    : out([this](std::string_view block) {
-        text += block;
-        return 0;
-      }),
-      run(settings, seed, out) {}
-
-std::string captured_run::take_output() {
-  out.flush();
-  return std::exchange(text, std::string());
 }
 
 std::string temp_file(std::string_view data) {
@@ -109,20 +96,10 @@ std::vector<std::string> document_outline(const build_settings& settings, std::u
 
 std::string render_in_pieces(const build_settings& settings, std::uint16_t seed,
                              std::string_view input, const std::vector<std::size_t>& sizes) {
-  std::string result;
-  output_buffer out([&result](std::string_view block) {
-    result += block;
-    return 0;
-  });
-  document doc(settings, seed, out);
-  begin_document(doc);
-  for (std::size_t i = 0; !input.empty(); ++i) {
-    std::string_view piece = input.substr(0, sizes[i % sizes.size()]);
-    feed_input(doc, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
-    input.remove_prefix(piece.size());
-  }
-  end_document(doc);
-  return result;
+  memory_output out;
+  std::size_t reads = 0;
+  return render_document(out, settings, seed, input,
+                         [&](std::size_t) { return sizes[reads++ % sizes.size()]; });
 }
 
 std::vector<std::string> split_lines(std::string_view text) {

@@ -9,25 +9,17 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/build_settings.h"
-#include "driver/output.h"
-#include "driver/run_state.h"
+#include "base/build_settings.h"
 
 namespace snipt::test {
 
-inline constexpr build_settings horizontal{0, 1};
-inline constexpr build_settings vertical{1, 1};
-
-// A run whose output is collected in memory.
-struct captured_run {
-  captured_run(const build_settings& settings, std::uint16_t seed);
-  // What was written since the last call.
-  std::string take_output();
-
-  std::string text;
-  output_buffer out;
-  run_state run;
-};
+inline constexpr build_settings horizontal{writing_direction::horizontal,
+                                           page_orientation::portrait};
+inline constexpr build_settings vertical{writing_direction::vertical, page_orientation::portrait};
+inline constexpr build_settings horizontal_landscape{writing_direction::horizontal,
+                                                     page_orientation::landscape};
+inline constexpr build_settings vertical_landscape{writing_direction::vertical,
+                                                   page_orientation::landscape};
 
 // The real programs and the settings they are built with.
 struct program {

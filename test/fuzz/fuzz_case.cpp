@@ -2,7 +2,6 @@
 #include "test/fuzz/fuzz_case.h"
 
 #include <cstdint>
-#include <functional>
 
 #include "driver/document.h"
 #include "test/document_check.h"
@@ -12,7 +11,12 @@ namespace {
 
 constexpr std::uint16_t fuzz_seed = 4242;
 
-constexpr build_settings builds[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+constexpr build_settings builds[] = {
+    {writing_direction::horizontal, page_orientation::portrait},
+    {writing_direction::vertical, page_orientation::portrait},
+    {writing_direction::horizontal, page_orientation::landscape},
+    {writing_direction::vertical, page_orientation::landscape},
+};
 
 // The document for the input fed in reads of the sizes read_size gives for
 // each offset. Feeding goes on after a Ctrl-Z, which must be ignored. One
@@ -20,24 +24,9 @@ constexpr build_settings builds[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
 // more than the rest of the case under the sanitizers; a document that left
 // anything in it would show at the start of the next.
 std::string render_in_reads(const build_settings& settings, std::string_view input,
-                            const std::function<std::size_t(std::size_t)>& read_size) {
-  static std::string* target = nullptr;
-  static output_buffer out([](std::string_view block) {
-    *target += block;
-    return 0;
-  });
-  std::string result;
-  target = &result;
-  document doc(settings, fuzz_seed, out);
-  begin_document(doc);
-  for (std::size_t at = 0; at < input.size();) {
-    std::size_t n = read_size(at);
-    if (n > input.size() - at) n = input.size() - at;
-    feed_input(doc, reinterpret_cast<const unsigned char*>(input.data() + at), n);
-    at += n;
-  }
-  end_document(doc);
-  return result;
+                            const read_sizes& read_size) {
+  static memory_output out;
+  return render_document(out, settings, fuzz_seed, input, read_size);
 }
 
 std::string difference(const std::string& got, const std::string& expected) {

@@ -44,7 +44,7 @@ TEST(Ghostscript, RendersEveryKindOfDocument) {
   } builds[] = {
       {"snipt", test::horizontal},
       {"sniptv", test::vertical},
-      {"landscape", build_settings{0, 0}},
+      {"landscape", test::horizontal_landscape},
   };
   for (const auto& build : builds) {
     for (const auto& input : inputs) {

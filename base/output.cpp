@@ -1,5 +1,5 @@
 // The output buffer.
-#include "driver/output.h"
+#include "base/output.h"
 
 #include <charconv>
 #include <utility>
@@ -22,6 +22,7 @@ char* output_buffer::put_large(char* p, std::uint64_t magnitude) {
 }
 
 void output_buffer::write(std::string_view s) {
+  drop_reserve();
   while (!s.empty()) {
     std::size_t room = static_cast<std::size_t>(end_ - pos_);
     if (room == 0) {
@@ -29,7 +30,7 @@ void output_buffer::write(std::string_view s) {
       continue;
     }
     std::size_t n = s.size() < room ? s.size() : room;
-    put(s.substr(0, n));
+    append(s.substr(0, n));
     s.remove_prefix(n);
   }
 }

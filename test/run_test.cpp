@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "base/rand15.h"
 #include "driver/document.h"
 #include "test/test_support.h"
 
@@ -34,11 +35,12 @@ TEST(Programs, WriteTheCoreDocumentForTheClockSeed) {
   }
 }
 
-TEST(ClockSeed, IsTheLowSixteenBitsOfTheSeconds) {
+TEST(ClockSeed, IsTheSeedOfTheCurrentSecond) {
   std::time_t before = std::time(nullptr);
   std::uint16_t seed = clock_seed();
   std::time_t after = std::time(nullptr);
-  EXPECT_TRUE(seed == (before & 0xFFFF) || seed == (after & 0xFFFF));
+  EXPECT_TRUE(seed == seed_of_second(before) || seed == seed_of_second(after))
+      << seed << " from the seconds " << before << " to " << after;
 }
 
 }  // namespace
