@@ -65,16 +65,18 @@ check_vertical_pdf() {
   printf '%%!PS\n/Ryumin-Light-V findfont 400 scalefont setfont 300 500 moveto <2122> show showpage\n' \
     > "$work/comma.ps"
   "$render" -o "$work/comma.pdf" "$work/comma.ps" || fail "comma: to PDF"
-  # The pen is the top centre of the em box, which runs 0.12 em below the
-  # baseline to 0.88 em above: x 100 to 500, y 148 to 548. The centre of the
-  # ink, found in a 10-dpi raster and given in points, lies right of x 300
-  # and above y 348.
+  # The pen is the top centre of the em box: x 100 to 500, y 100 to 500. The
+  # centre of the ink, found in a 10-dpi raster and given in points, lies
+  # right of x 300 and above y 300.
   pdftoppm -r 10 -gray "$work/comma.pdf" "$work/comma"
-  centre=$(od -An -v -tu1 -j "$(($(head -c 20 "$work/comma-1.pgm" | head -n 3 | wc -c)))" \
-    "$work/comma-1.pgm" | tr -s ' \n' '\n\n' | awk -v w=83 'NF {
+  # A binary PGM: "P5", width and height, 255, one byte a pixel.
+  header=$(head -n 3 "$work/comma-1.pgm" | tr '\n' ' ')
+  width=$(echo "$header" | cut -d' ' -f2)
+  centre=$(od -An -v -tu1 -j "$(head -n 3 "$work/comma-1.pgm" | wc -c)" "$work/comma-1.pgm" |
+    tr -s ' \n' '\n\n' | awk -v w="$width" 'NF {
       if ($1 < 128) { x += n % w; y += int(n / w); c++ } n++ }
       END { if (c) printf "%d %d\n", x / c * 7.2, 842 - y / c * 7.2 }')
-  echo "$centre" | awk '{ exit !($1 > 300 && $2 > 348) }' ||
+  echo "$centre" | awk '{ exit !($1 > 300 && $2 > 300) }' ||
     fail "vertical 、 in the PDF at [$centre], not in the upper right of its em box"
 }
 
