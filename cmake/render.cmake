@@ -28,6 +28,12 @@ if(SNIPT_BUILD_TESTS)
                      $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv>
                      ${CMAKE_CURRENT_BINARY_DIR}/snipt-render ${CMAKE_CURRENT_SOURCE_DIR})
   endforeach()
+  foreach(check IN ITEMS small_glyphs vertical_pdf)
+    add_test(NAME snipt_render.${check}
+             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/render_quality_test.sh ${check}
+                     $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv>
+                     ${CMAKE_CURRENT_BINARY_DIR}/snipt-render ${CMAKE_CURRENT_SOURCE_DIR})
+  endforeach()
   add_test(NAME man_pages
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/docs/man_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/docs)
   add_test(NAME install.tree_and_package

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Whole-process benchmark of snipt-render on real Japanese text.
+
+Usage: bench/render_benchmark.py BUILD_DIR [--rounds N] [--render PATH] [--skip-all-pairs]
+
+BUILD_DIR holds snipt, sniptv and snipt-render (any build); --render times
+another snipt-render (an older tree, say) on the same documents. The text
+is the corpus of bench/run_benchmark.py, the Japanese manual pages of
+section 1 in Shift-JIS, made in bench/corpus/ on the first run. Needs:
+manpages-ja, ghostscript, the IPAex fonts and GNU time.
+
+Prints pages per second to PDF and to PNG (150 dpi), the time of a 29-page
+document (the first 200 lines) over that of a one-line document (the first
+line with ten double-byte characters or more), the size
+of the vertical PDF of those 200 lines over the horizontal one, and the
+peak resident memory of a render of N and of 2N pages, and (one round)
+the time and memory of a PDF of every Shift-JIS pair, one a line (16,384
+lines, 2,341 pages; a lead byte whose trail would be a line feed or Ctrl-Z
+stands alone). Each other figure is the median of the rounds, the
+commands run in turn. Exits 1 when a target is missed.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from run_benchmark import double_byte_characters, make_corpus
+
+TARGETS = {
+    "29 pages / one line, time to PDF": ("<=", 3),
+    "vertical PDF / horizontal PDF, 29 pages": ("<=", 1.5),
+    "peak RSS, 202 pages / 101 pages, PDF": ("<=", 1.25),
+    "peak RSS, 202 pages / 101 pages, PNG": ("<=", 1.25),
+    "peak RSS, 2,341 pages / 101 pages, PDF": ("<=", 2),
+}
+
+
+def fail(message):
+    print(f"render_benchmark: {message}", file=sys.stderr)
+    sys.exit(2)
+
+
+def document(program, lines, path):
+    """The program's document of the given lines, written to path."""
+    with open(path, "wb") as out:
+        subprocess.run([program], input=b"".join(lines), stdout=out, check=True)
+    return path
+
+
+def all_pairs():
+    """Every lead byte with every trail byte, a line each."""
+    leads = list(range(0x80, 0xA0)) + list(range(0xE0, 0x100))
+    return [bytes([lead]) + (b"" if trail in (0x0A, 0x1A) else bytes([trail])) + b"\n"
+            for lead in leads for trail in range(256)]
+
+
+def render(command, document_path, output):
+    """Wall seconds and peak resident KiB (of the largest process, gs) of
+    one render."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        start = time.perf_counter()
+        subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M", command, "-o",
+                        output, document_path], check=True)
+        seconds = time.perf_counter() - start
+        return seconds, int(report.read().split()[-1])
+
+
+def medians(jobs, rounds):
+    """{name: (median seconds, median KiB)} of the jobs (name: (command,
+    document, output)), run in turn round after round."""
+    runs = {name: [] for name in jobs}
+    for _ in range(rounds):
+        for name, job in jobs.items():
+            runs[name].append(render(*job))
+    return {name: (statistics.median(s for s, _ in r), statistics.median(k for _, k in r))
+            for name, r in runs.items()}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build_dir")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--render", help="the snipt-render to time (default: BUILD_DIR's)")
+    parser.add_argument("--skip-all-pairs", action="store_true",
+                        help="leave out the 2,341 pages (for a renderer that takes minutes)")
+    args = parser.parse_args()
+
+    build = os.path.abspath(args.build_dir)
+    snipt, sniptv = os.path.join(build, "snipt"), os.path.join(build, "sniptv")
+    render_command = os.path.abspath(args.render or os.path.join(build, "snipt-render"))
+    for program in (snipt, sniptv, render_command):
+        if not os.access(program, os.X_OK):
+            fail(f"{program} is missing")
+    if not os.access("/usr/bin/time", os.X_OK):
+        fail("/usr/bin/time is missing: apt-get install time")
+
+    lines = open(make_corpus(), "rb").read().splitlines(keepends=True)
+    figures = {}
+    with tempfile.TemporaryDirectory() as work:
+        def path(name):
+            return os.path.join(work, name)
+        # A page holds seven lines: 1 + lines div 7 pages.
+        first = next(line for line in lines if double_byte_characters(line) >= 10)
+        one = document(snipt, [first], path("one.ps"))
+        short = document(snipt, lines[:200], path("29.ps"))
+        short_v = document(sniptv, lines[:200], path("29v.ps"))
+        n = document(snipt, lines[:700], path("101.ps"))
+        two_n = document(snipt, lines[:1407], path("202.ps"))
+        t = medians({
+            "one line, PDF": (render_command, one, path("one.pdf")),
+            "29 pages, PDF": (render_command, short, path("29.pdf")),
+            "29 pages, sniptv, PDF": (render_command, short_v, path("29v.pdf")),
+            "101 pages, PDF": (render_command, n, path("101.pdf")),
+            "202 pages, PDF": (render_command, two_n, path("202.pdf")),
+            "101 pages, PNG": (render_command, n, path("101.png")),
+            "202 pages, PNG": (render_command, two_n, path("202.png")),
+        }, args.rounds)
+        if not args.skip_all_pairs:
+            pairs = document(snipt, all_pairs(), path("pairs.ps"))
+            t.update(medians({"2,341 pages, PDF": (render_command, pairs, path("pairs.pdf"))}, 1))
+        sizes = {name: os.path.getsize(path(name)) for name in ("29.pdf", "29v.pdf")}
+
+    print(f"snipt-render: {render_command}")
+    nproc = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip()
+    load = open("/proc/loadavg").read().split()[0]
+    print(f"machine: {nproc} cores (nproc), load {load}")
+    print(f"\nmedian of {args.rounds} rounds:")
+    for name, (seconds, kib) in t.items():
+        print(f"  {name:24} {seconds:8.2f} s  {kib / 1024:7.1f} MiB peak")
+    print(f"\n  to PDF {202 / t['202 pages, PDF'][0]:6.1f} pages/s, "
+          f"to PNG at 150 dpi {202 / t['202 pages, PNG'][0]:6.1f} pages/s (202 pages)")
+    print(f"  29-page PDFs: snipt {sizes['29.pdf']:,} bytes, sniptv {sizes['29v.pdf']:,} bytes")
+
+    figures["29 pages / one line, time to PDF"] = t["29 pages, PDF"][0] / t["one line, PDF"][0]
+    figures["vertical PDF / horizontal PDF, 29 pages"] = sizes["29v.pdf"] / sizes["29.pdf"]
+    for kind in ("PDF", "PNG"):
+        figures[f"peak RSS, 202 pages / 101 pages, {kind}"] = (
+            t[f"202 pages, {kind}"][1] / t[f"101 pages, {kind}"][1])
+    if not args.skip_all_pairs:
+        figures["peak RSS, 2,341 pages / 101 pages, PDF"] = (
+            t["2,341 pages, PDF"][1] / t["101 pages, PDF"][1])
+
+    print("\nfigure                                     measured   target")
+    missed = 0
+    for name, value in figures.items():
+        sense, limit = TARGETS[name]
+        met = value <= limit if sense == "<=" else value >= limit
+        missed += not met
+        print(f"  {name:40} {value:8.2f}   {sense} {limit:<5} {'met' if met else 'MISSED'}")
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
