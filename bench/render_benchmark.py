@@ -27,7 +27,7 @@ import sys
 import tempfile
 import time
 
-from run_benchmark import double_byte_characters, make_corpus
+from run_benchmark import double_byte_characters, make_corpus, report_targets
 
 TARGETS = {
     "29 pages / one line, time to PDF": ("<=", 3),
@@ -143,14 +143,7 @@ def main():
         figures["peak RSS, 2,341 pages / 101 pages, PDF"] = (
             t["2,341 pages, PDF"][1] / t["101 pages, PDF"][1])
 
-    print("\nfigure                                     measured   target")
-    missed = 0
-    for name, value in figures.items():
-        sense, limit = TARGETS[name]
-        met = value <= limit if sense == "<=" else value >= limit
-        missed += not met
-        print(f"  {name:40} {value:8.2f}   {sense} {limit:<5} {'met' if met else 'MISSED'}")
-    return 1 if missed else 0
+    return report_targets(figures, TARGETS)
 
 
 if __name__ == "__main__":

@@ -51,6 +51,18 @@ def fail(message):
     sys.exit(2)
 
 
+def report_targets(figures, targets):
+    """Prints each figure against its target; 1 when one is missed, else 0."""
+    print("\nfigure                                         measured   target")
+    missed = 0
+    for name, value in figures.items():
+        sense, limit = targets[name]
+        met = value <= limit if sense == "<=" else value >= limit
+        missed += not met
+        print(f"  {name:42} {value:10.2f}   {sense} {limit:<5} {'met' if met else 'MISSED'}")
+    return 1 if missed else 0
+
+
 def make_corpus():
     """The Japanese manual pages of section 1 in Shift-JIS, without Ctrl-Z."""
     path = os.path.join(CORPUS_DIR, "manpages-ja.sjis")
@@ -256,14 +268,7 @@ def main():
           f"last {sizes[-1]:,} bytes")
     figures["smallest write but the last (KiB)"] = min(sizes[:-1]) / 1024
 
-    print("\nfigure                                         measured   target")
-    missed = 0
-    for name, value in figures.items():
-        sense, limit = TARGETS[name]
-        met = value <= limit if sense == "<=" else value >= limit
-        missed += not met
-        print(f"  {name:42} {value:10.2f}   {sense} {limit:<5} {'met' if met else 'MISSED'}")
-    return 1 if missed else 0
+    return report_targets(figures, TARGETS)
 
 
 if __name__ == "__main__":

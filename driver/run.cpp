@@ -138,7 +138,8 @@ int run_process(const build_settings& settings, const char* program, int argumen
                    epoch);
       return 2;
     }
-    seed = static_cast<std::uint16_t>(*seconds & 0xFFFF);
+    // Past 2^63 the conversion wraps, which keeps the low 16 bits.
+    seed = seed_of_second(static_cast<std::int64_t>(*seconds));
   }
   return run_program(settings, program, seed, STDIN_FILENO, STDOUT_FILENO);
 }

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -81,7 +80,7 @@ TEST(Pipes, APipeOnStandardOutputIsGrownToTheLargestAllowed) {
 TEST(NonBlocking, InputThatArrivesLaterIsRead) {
   const std::string input = test::example_text();
   // A program that gives up early must fail the test, not end it.
-  auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+  test::sigpipe_ignored while_writing;
   for (const test::program& p : test::real_programs) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -109,7 +108,6 @@ TEST(NonBlocking, InputThatArrivesLaterIsRead) {
     std::remove(out.c_str());
     std::remove(err.c_str());
   }
-  std::signal(SIGPIPE, old_handler);
 }
 
 TEST(NonBlocking, ASlowReaderOfTheOutputGetsTheWholeDocument) {

@@ -44,30 +44,13 @@ pid_t start_command(std::vector<const char*> argv, const std::string& out, const
   return pid;
 }
 
-// While it lives, a write to a pipe whose reader is gone fails with EPIPE
-// instead of ending the test.
-class sigpipe_ignored {
- public:
-  sigpipe_ignored() {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &old_);
-  }
-  ~sigpipe_ignored() { sigaction(SIGPIPE, &old_, nullptr); }
-  sigpipe_ignored(const sigpipe_ignored&) = delete;
-  sigpipe_ignored& operator=(const sigpipe_ignored&) = delete;
-
- private:
-  struct sigaction old_ = {};
-};
-
 // Writes the input one byte at a time, each only once the program has taken
 // the one before, so that every read returns one byte. Stops when the program
 // exits, as it does at a Ctrl-Z without reading the rest. A program that
 // leaves a byte untaken for ten seconds is killed. Returns the exit status,
 // or -1.
 int feed_byte_by_byte(pid_t pid, int fd, std::string_view input) {
-  sigpipe_ignored during_feed;
+  test::sigpipe_ignored during_feed;
   int status = 0;
   bool exited = false;
   for (std::size_t i = 0; i < input.size() && !exited; ++i) {
@@ -204,7 +187,7 @@ std::pair<std::string, long> run_on_long_line(const char* path) {
   pid_t pid = start_command({SNIPT_PEAK_MEMORY, path}, out, err, fd);
   bool fed = pid > 0;
   {
-    sigpipe_ignored during_feed;
+    test::sigpipe_ignored during_feed;
     std::string block(1 << 16, '\0');
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = "A\x82\xA0\r\xFF\x81 "[i % 7];
     fed = fed && write(fd, "\x8A\xBF\0", 3) == 3;

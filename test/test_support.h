@@ -3,6 +3,8 @@
 #ifndef SNIPT_TEST_TEST_SUPPORT_H_
 #define SNIPT_TEST_TEST_SUPPORT_H_
 
+#include <signal.h>
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -66,6 +68,23 @@ struct command_result {
   std::string err;
 };
 command_result run_command(const std::string& command, std::string_view input);
+
+// While it lives, a write to a pipe whose reader is gone fails with EPIPE
+// instead of ending the test.
+class sigpipe_ignored {
+ public:
+  sigpipe_ignored() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old_);
+  }
+  ~sigpipe_ignored() { sigaction(SIGPIPE, &old_, nullptr); }
+  sigpipe_ignored(const sigpipe_ignored&) = delete;
+  sigpipe_ignored& operator=(const sigpipe_ignored&) = delete;
+
+ private:
+  struct sigaction old_ = {};
+};
 
 // Writes data to a fresh temporary file and returns its path.
 std::string temp_file(std::string_view data);
