@@ -20,15 +20,28 @@ constexpr std::size_t max_fragment_bytes = 1024;
 static_assert(fragment_frame_bytes + max_clip_patch_bytes + max_style_bytes <= max_fragment_bytes);
 static_assert(max_fragment_bytes <= output_buffer::max_reserve);
 
-// A glyph's size in points, with its half and the pen step after it less
-// the step's random part.
+// A glyph's size in points, with its half, the pen step after it less the
+// step's random part, and how far its patch may reach from its centre.
 struct glyph_size {
   int points;
   std::int64_t half;
   std::int64_t step;
+  std::int64_t reach;
 };
 
-constexpr glyph_size size_of(int points) { return {points, points / 2, points / 3 + points}; }
+// A corner of the clip patch lies at most (size - o + d - 1) / 2 from the
+// centre in x and in y, d being size / 10 and o half of d (the square of a
+// small glyph: 5); turned by the tilt, at most 4 degrees, a corner moves out
+// by up to cos 4 + sin 4 < 1.0674 of that.
+constexpr std::int64_t patch_reach(int points) {
+  const int d = points / 10;
+  const int corner = points < 20 ? 5 : (points - d / 2 + d - 1) / 2;
+  return (corner * 10674 + 9999) / 10000;
+}
+
+constexpr glyph_size size_of(int points) {
+  return {points, points / 2, points / 3 + points, patch_reach(points)};
+}
 
 // By the draw modulo 7: 10 times the draw when that is at least 30, else 10.
 // A table, as a branch on a random draw would be mispredicted half the time.
@@ -62,12 +75,19 @@ void place_glyph(glyph_writer& w, std::uint16_t code) {
   const std::int64_t x_jitter = geo.x_jitter.of(draw(local));
   const int tilt = static_cast<int>(draw(local) % 8) - 4;  // -4 to +3 degrees
   random = local;
-  out.reserve(max_fragment_bytes);
-  out.put("gs\r\n");
   // The origin is the centre of the patch, half a size along the line from
   // the pen.
-  emit_translate(out, pen.x + geo.along.x * size.half + x_jitter,
-                 pen.y + geo.along.y * size.half + y_jitter);
+  point centre{pen.x + geo.along.x * size.half + x_jitter, pen.y + geo.along.y * size.half + y_jitter};
+  if (geo.along.x * centre.x + geo.along.y * centre.y + size.reach > w.far_limit &&
+      w.break_line != nullptr) {
+    const point before = pen;
+    w.break_line(w.context);
+    centre.x += pen.x - before.x;
+    centre.y += pen.y - before.y;
+  }
+  out.reserve(max_fragment_bytes);
+  out.put("gs\r\n");
+  emit_translate(out, centre.x, centre.y);
   out.put_int(tilt);
   out.put(" rotate\r\n");
   emit_clip_patch(out, random, size.points);
