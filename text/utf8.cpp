@@ -85,6 +85,22 @@ bool is_plausible_shift_jis(const unsigned char* bytes, std::size_t size) {
   return true;
 }
 
+bool is_japanese_utf8(const unsigned char* bytes, std::size_t size) {
+  std::size_t japanese = 0, others = 0;
+  for (std::size_t at = 0; at < size;) {
+    const utf8_sequence s = decode_utf8(bytes + at, size - at);
+    if (s.length == 0) break;
+    at += s.length;
+    const char32_t c = s.code_point;
+    if (c < 0x80) continue;
+    const bool is_japanese = (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+                             (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+                             (c >= 0xFF00 && c <= 0xFFEF);
+    ++(is_japanese ? japanese : others);
+  }
+  return japanese != 0 && japanese >= others;
+}
+
 bool utf8_hint::feed(const unsigned char* bytes, std::size_t size) {
   const unsigned char* end = bytes + size;
   while (!done_ && bytes != end) {
@@ -103,13 +119,18 @@ bool utf8_hint::feed(const unsigned char* bytes, std::size_t size) {
   return false;
 }
 
-bool utf8_hint::finish() { return !done_ && non_ascii_ && judge(); }
+bool utf8_hint::finish() {
+  if (done_) return false;
+  done_ = true;
+  return non_ascii_ && judge();
+}
 
 bool utf8_hint::judge() {
   done_ = true;
   const auto* bytes = reinterpret_cast<const unsigned char*>(line_.data());
   const bool utf8 = is_utf8_prefix(bytes, line_.size(), line_.size() == max_line_bytes);
-  const bool shift_jis = is_plausible_shift_jis(bytes, line_.size());
+  const bool shift_jis = is_plausible_shift_jis(bytes, line_.size()) &&
+                         !is_japanese_utf8(bytes, line_.size());
   line_ = std::string();
   return utf8 && !shift_jis;
 }

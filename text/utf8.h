@@ -31,9 +31,16 @@ bool is_utf8_text(const unsigned char* bytes, std::size_t size);
 // row CP932 fills and whose trail byte is a trail byte.
 bool is_plausible_shift_jis(const unsigned char* bytes, std::size_t size);
 
+// Whether the bytes of one line are UTF-8 of Japanese text: at least half of
+// their characters beyond ASCII are kana, kanji, CJK punctuation or
+// full-width forms. Shift-JIS text practically never reads so, as its
+// pairs would have to fall into UTF-8's three-byte pattern throughout.
+bool is_japanese_utf8(const unsigned char* bytes, std::size_t size);
+
 // Watches the input, as read, for the first line that holds a byte beyond
 // ASCII, and says once whether that line is UTF-8 that is no plausible
-// Shift-JIS. Judges at most the line's first max_line_bytes.
+// Shift-JIS: UTF-8 whose bytes do not read as Shift-JIS, or that is UTF-8 of
+// Japanese text. Judges at most the line's first max_line_bytes.
 class utf8_hint {
  public:
   static constexpr std::size_t max_line_bytes = 4096;
