@@ -51,6 +51,19 @@ const glyph_size& draw_glyph_size(rand15& random) {
   return sizes[draw(random) % 7];
 }
 
+// Starts the next line when the glyph's patch would reach past the far
+// limit. Out of line, so that placing glyphs without a limit pays for one
+// test alone.
+[[gnu::noinline]] void break_line_before(glyph_writer& w, const glyph_size& size,
+                                         std::int64_t x_jitter, std::int64_t y_jitter) {
+  const point& along = w.geo.along;
+  const std::int64_t centre_x = w.pen.x + along.x * size.half + x_jitter;
+  const std::int64_t centre_y = w.pen.y + along.y * size.half + y_jitter;
+  if (along.x * centre_x + along.y * centre_y + size.reach > w.far_limit) {
+    w.break_line(w.context);
+  }
+}
+
 }  // namespace
 
 void emit_translate(output_buffer& out, std::int64_t x, std::int64_t y) {
@@ -75,19 +88,15 @@ void place_glyph(glyph_writer& w, std::uint16_t code) {
   const std::int64_t x_jitter = geo.x_jitter.of(draw(local));
   const int tilt = static_cast<int>(draw(local) % 8) - 4;  // -4 to +3 degrees
   random = local;
-  // The origin is the centre of the patch, half a size along the line from
-  // the pen.
-  point centre{pen.x + geo.along.x * size.half + x_jitter, pen.y + geo.along.y * size.half + y_jitter};
-  if (geo.along.x * centre.x + geo.along.y * centre.y + size.reach > w.far_limit &&
-      w.break_line != nullptr) {
-    const point before = pen;
-    w.break_line(w.context);
-    centre.x += pen.x - before.x;
-    centre.y += pen.y - before.y;
+  if (w.break_line != nullptr) [[unlikely]] {
+    break_line_before(w, size, x_jitter, y_jitter);
   }
   out.reserve(max_fragment_bytes);
   out.put("gs\r\n");
-  emit_translate(out, centre.x, centre.y);
+  // The origin is the centre of the patch, half a size along the line from
+  // the pen.
+  emit_translate(out, pen.x + geo.along.x * size.half + x_jitter,
+                 pen.y + geo.along.y * size.half + y_jitter);
   out.put_int(tilt);
   out.put(" rotate\r\n");
   emit_clip_patch(out, random, size.points);

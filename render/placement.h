@@ -26,8 +26,8 @@ struct glyph_writer {
   const glyph_templates& templates;
   // How far along the line a patch may reach (the paper's far edge, as a
   // coordinate along the line: x across, -y down), and what starts the next
-  // line when a glyph's patch would reach past it. Without a limit no line
-  // is ever broken.
+  // line when a glyph's patch would reach past it. Without break_line no
+  // line is ever broken.
   std::int64_t far_limit = std::numeric_limits<std::int64_t>::max();
   void (*break_line)(void* context) = nullptr;
   void* context = nullptr;
