@@ -82,8 +82,7 @@ void break_line(void* context) {
 
 }  // namespace
 
-document::document(const build_settings& settings, std::uint16_t seed, output_buffer& o,
-                   bool wrap)
+document::document(const build_settings& settings, std::uint16_t seed, output_buffer& o, bool wrap)
     : geo(geometry_of(settings)),
       templates(make_glyph_templates(geo)),
       out(o),

@@ -123,11 +123,14 @@ std::string usage_text(const char* program, bool vertical) {
   const char* lines = vertical ? "columns" : "lines";
   return "Usage: " + name + " [OPTION]...\n" +
          "Set Japanese text from standard input as a collage of cut-out letters,\n"
-         "in " + lines + ", and write it to standard output as a PostScript document.\n"
+         "in " +
+         lines +
+         ", and write it to standard output as a PostScript document.\n"
          "The text is Shift-JIS (CP932) unless -u is given.\n"
          "\n"
          "  -u, --utf8       read the text as UTF-8\n"
-         "  -w, --wrap       start a new " + (vertical ? "column" : "line") +
+         "  -w, --wrap       start a new " +
+         (vertical ? "column" : "line") +
          " where a letter would run off the paper\n"
          "  -s, --seed=N     the collage of seed N (default: SOURCE_DATE_EPOCH, or the clock)\n"
          "  -l, --landscape  landscape pages\n"

@@ -122,9 +122,8 @@ int run_program(const build_settings& settings, const char* program, std::uint16
   const utf8_decoder::on_missing on_missing = [&](std::uint64_t line, char32_t code_point) {
     if (line == reported_line) return;
     reported_line = line;
-    std::fprintf(stderr, "%s: line %llu: U+%04lX has no Shift-JIS form; drawn as \u3013\n",
-                 program, static_cast<unsigned long long>(line),
-                 static_cast<unsigned long>(code_point));
+    std::fprintf(stderr, "%s: line %llu: U+%04lX has no Shift-JIS form; drawn as \u3013\n", program,
+                 static_cast<unsigned long long>(line), static_cast<unsigned long>(code_point));
   };
   auto give_hint = [program] {
     std::fprintf(stderr, "%s: the input looks like UTF-8; use -u to read it as such\n", program);

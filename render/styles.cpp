@@ -132,8 +132,7 @@ glyph_templates make_glyph_templates(const geometry& geo) {
     v.size = 30 + 10 * i;
     // The scale, font and patch edge for the size, then the variant.
     glyph_template head;
-    append_lines(head, {"%d %d scale", "/GothicBBB-Medium-%c .8 sf", "clippath 0.3 sg 0 lw st"},
-                 v);
+    append_lines(head, {"%d %d scale", "/GothicBBB-Medium-%c .8 sf", "clippath 0.3 sg 0 lw st"}, v);
     for (int j = 0; j < 8; ++j) t.large_glyphs[i][j] = joined(head, variants[j]);
   }
   return t;

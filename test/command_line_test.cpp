@@ -23,8 +23,8 @@ TEST(CommandLine, OptionsAndSourceDateEpochChooseTheDocument) {
     const char* environment;  // assignments before the command
     const char* arguments;
     int status;
-    const char* message;  // after "program: ", or "" for none
-    bool usage_error;     // the message is followed by the hint at --help
+    const char* message;                // after "program: ", or "" for none
+    bool usage_error;                   // the message is followed by the hint at --help
     std::optional<std::uint16_t> seed;  // of the document written, or none
     bool landscape;
   } cases[] = {
@@ -35,8 +35,8 @@ TEST(CommandLine, OptionsAndSourceDateEpochChooseTheDocument) {
       {"largest epoch", "SOURCE_DATE_EPOCH=18446744073709551615", "", 0, "", false, 0xFFFF, false},
       {"arguments", "SOURCE_DATE_EPOCH=65537", " notes.sjis -", 0, ignored, false, 1, false},
       {"an empty argument", "SOURCE_DATE_EPOCH=2", " ''", 0, ignored, false, 2, false},
-      {"empty epoch", "SOURCE_DATE_EPOCH=", "", 2, "SOURCE_DATE_EPOCH is not a number of seconds: ",
-       false, std::nullopt, false},
+      {"empty epoch", "SOURCE_DATE_EPOCH=", "", 2,
+       "SOURCE_DATE_EPOCH is not a number of seconds: ", false, std::nullopt, false},
       {"epoch not a number", "SOURCE_DATE_EPOCH=now", "", 2,
        "SOURCE_DATE_EPOCH is not a number of seconds: now", false, std::nullopt, false},
       {"negative epoch", "SOURCE_DATE_EPOCH=-1", "", 2,

@@ -62,9 +62,9 @@ TEST(Utf8Input, MarksWhatCp932LacksAndStopsAtWhatIsNotUtf8) {
     const char* name;
     std::string utf8;
     int status;
-    std::string message;   // every line after "program: "
-    std::string written;   // the Shift-JIS text whose document is written
-    bool whole;            // with the trailer, or only what came before the failure
+    std::string message;  // every line after "program: "
+    std::string written;  // the Shift-JIS text whose document is written
+    bool whole;           // with the trailer, or only what came before the failure
   } cases[] = {
       {"emoji, reported once a line", "一\n二\n三😀 😀\n四€\n", 0,
        "line 3: U+1F600 has no Shift-JIS form; drawn as 〓\n"

@@ -104,8 +104,8 @@ bool is_japanese_utf8(const unsigned char* bytes, std::size_t size) {
 bool utf8_hint::feed(const unsigned char* bytes, std::size_t size) {
   const unsigned char* end = bytes + size;
   while (!done_ && bytes != end) {
-    const unsigned char* stop = std::find_if(
-        bytes, end, [](unsigned char c) { return c == '\n' || c == 0x1A; });
+    const unsigned char* stop =
+        std::find_if(bytes, end, [](unsigned char c) { return c == '\n' || c == 0x1A; });
     const std::size_t room = max_line_bytes - line_.size();
     const std::size_t n = std::min(room, static_cast<std::size_t>(stop - bytes));
     line_.append(reinterpret_cast<const char*>(bytes), n);
@@ -129,8 +129,8 @@ bool utf8_hint::judge() {
   done_ = true;
   const auto* bytes = reinterpret_cast<const unsigned char*>(line_.data());
   const bool utf8 = is_utf8_prefix(bytes, line_.size(), line_.size() == max_line_bytes);
-  const bool shift_jis = is_plausible_shift_jis(bytes, line_.size()) &&
-                         !is_japanese_utf8(bytes, line_.size());
+  const bool shift_jis =
+      is_plausible_shift_jis(bytes, line_.size()) && !is_japanese_utf8(bytes, line_.size());
   line_ = std::string();
   return utf8 && !shift_jis;
 }
@@ -151,8 +151,7 @@ int utf8_decoder::convert(const char*& in, std::size_t& in_left, std::string& ou
     char* to = out.data() + used;
     std::size_t to_left = out.size() - used;
     char* from = const_cast<char*>(in);
-    const std::size_t result =
-        ::iconv(static_cast<iconv_t>(cd_), &from, &in_left, &to, &to_left);
+    const std::size_t result = ::iconv(static_cast<iconv_t>(cd_), &from, &in_left, &to, &to_left);
     const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
     in = from;
     out.resize(static_cast<std::size_t>(to - out.data()));

@@ -75,9 +75,9 @@ decoding decode_in_pieces(const std::string& utf8, std::size_t piece) {
 }
 
 TEST(Utf8Decoder, GivesWhatIconvGivesInPiecesOfAnySize) {
-  const std::string text =
-      "line ends\r\nCtrl-Z \x1a and NUL " + std::string(1, '\0') +
-      " stay\n～—∥－ ¥ ｶﾅ 漢字かなカナ、。\n" + test::read_file(SNIPT_SOURCE_DIR "/README.md");
+  const std::string text = "line ends\r\nCtrl-Z \x1a and NUL " + std::string(1, '\0') +
+                           " stay\n～—∥－ ¥ ｶﾅ 漢字かなカナ、。\n" +
+                           test::read_file(SNIPT_SOURCE_DIR "/README.md");
   const std::string expected = cp932(text);
   ASSERT_FALSE(expected.empty());
   for (std::size_t piece : {1u, 2u, 3u, 5u, 4096u}) {
@@ -98,8 +98,12 @@ TEST(Utf8Decoder, DrawsTheGetaMarkForWhatCp932LacksAndStopsAtWhatIsNotUtf8) {
     std::uint64_t line;  // where the decoder stands at the end
   } cases[] = {
       {"an emoji", "a\n\xF0\x9F\x98\x80z\n", "a\n\x81\xACz\n", {"2:128512"}, true, 3},
-      {"two on a line and one on the next", "\xC3\xA9\xC3\xA9\n\xE2\x82\xAC",
-       "\x81\xAC\x81\xAC\n\x81\xAC", {"1:233", "1:233", "2:8364"}, true, 2},
+      {"two on a line and one on the next",
+       "\xC3\xA9\xC3\xA9\n\xE2\x82\xAC",
+       "\x81\xAC\x81\xAC\n\x81\xAC",
+       {"1:233", "1:233", "2:8364"},
+       true,
+       2},
       {"a byte no sequence has", "ok\n\n\xFF rest", "ok\n\n", {}, false, 3},
       {"a surrogate", "\xED\xA0\x80", "", {}, false, 1},
       {"input that ends in a sequence", "ok\n\xE6\xBC", "ok\n", {}, false, 2},
