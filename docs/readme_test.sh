@@ -104,15 +104,15 @@ while IFS= read -r command; do
       in_build=$(printf '%s\n' "$command" | sed "s#\./build/#$build/#g")
       run "$in_build" "$command" && check_outputs "$command" && check_collage "$in_build" "$command"
       ;;
-    *"snipt -u "*"< notes.txt | "* | *"sniptv -u "*"< notes.txt | "*)
-      in_build=$(printf '%s\n' "$command" | sed "s#\./build/#$build/#g")
-      run "$in_build" "$command" && check_outputs "$command" && check_collage "$in_build" "$command"
-      ;;
     "for s in 1 2 3 4 5; do "*)
       run "$command" "$command" &&
         for s in 1 2 3 4 5; do
           [ -s "$work/notes-$s.pdf" ] || fail "[$command] wrote no notes-$s.pdf"
         done
+      ;;
+    *"snipt -u "*"< notes.txt | "* | *"sniptv -u "*"< notes.txt | "*)
+      in_build=$(printf '%s\n' "$command" | sed "s#\./build/#$build/#g")
+      run "$in_build" "$command" && check_outputs "$command" && check_collage "$in_build" "$command"
       ;;
     "sudo apt-get install "*)
       for package in ${command#sudo apt-get install }; do
