@@ -8,13 +8,13 @@
 namespace snipt {
 namespace {
 
-struct option_spec {
+struct known_option {
   char letter;
   std::string_view name;
   bool takes_value;
 };
 
-constexpr option_spec option_specs[] = {
+constexpr known_option known_options[] = {
     {'u', "utf8", false},      {'w', "wrap", false}, {'s', "seed", true},
     {'l', "landscape", false}, {'h', "help", false}, {'V', "version", false},
 };
@@ -49,8 +49,8 @@ std::string apply(options& o, char letter, std::string_view value) {
   return "";
 }
 
-const option_spec* find_letter(char letter) {
-  for (const option_spec& s : option_specs) {
+const known_option* find_letter(char letter) {
+  for (const known_option& s : known_options) {
     if (s.letter == letter) return &s;
   }
   return nullptr;
@@ -58,8 +58,8 @@ const option_spec* find_letter(char letter) {
 
 // The long option that name is the whole or the beginning of. No two names
 // share a first letter, so a beginning is never ambiguous.
-const option_spec* find_name(std::string_view name) {
-  for (const option_spec& s : option_specs) {
+const known_option* find_name(std::string_view name) {
+  for (const known_option& s : known_options) {
     if (!name.empty() && s.name.starts_with(name)) return &s;
   }
   return nullptr;
@@ -85,7 +85,7 @@ parsed_options parse_options(int argc, const char* const* argv) {
       const std::string_view body = arg.substr(2);
       const std::size_t equals = body.find('=');
       const std::string_view name = body.substr(0, equals);
-      const option_spec* s = find_name(name);
+      const known_option* s = find_name(name);
       if (s == nullptr) {
         r.error = "unrecognized option '" + std::string(arg) + "'";
       } else if (!s->takes_value && equals != std::string_view::npos) {
@@ -100,7 +100,7 @@ parsed_options parse_options(int argc, const char* const* argv) {
       continue;
     }
     for (std::size_t at = 1; at < arg.size() && !o.help && !o.version && r.error.empty(); ++at) {
-      const option_spec* s = find_letter(arg[at]);
+      const known_option* s = find_letter(arg[at]);
       if (s == nullptr) {
         r.error = std::string("invalid option -- '") + arg[at] + "'";
       } else if (!s->takes_value) {
