@@ -52,8 +52,8 @@ const glyph_size& draw_glyph_size(rand15& random) {
 }
 
 // Starts the next line when the glyph's patch would reach past the far
-// limit. Out of line, so that placing glyphs without a limit pays for one
-// test alone.
+// limit. Out of line, so that placing glyphs with no line breaker pays for
+// one test alone.
 [[gnu::noinline]] void break_line_before(glyph_writer& w, const glyph_size& size,
                                          std::int64_t x_jitter, std::int64_t y_jitter) {
   const point& along = w.geo.along;
