@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "base/memory_output.h"
+#include "test/support/memory_output.h"
 
 namespace snipt {
 namespace {
@@ -89,7 +89,9 @@ TEST(OutputBuffer, PutIntWritesWhatToStringWritesAtEveryBoundary) {
     m.buffer().put("[");
     m.buffer().put_int(v);
     m.buffer().put("]");
-    EXPECT_EQ(m.take(), "[" + std::to_string(v) + "]") << v;
+    // Appended, not "[" + std::to_string(v): GCC 12 takes the insert at the
+    // front for an overlapping copy of 2^63 bytes and warns (-Wrestrict).
+    EXPECT_EQ(m.take(), std::string("[").append(std::to_string(v)).append("]")) << v;
   }
 }
 

@@ -1,7 +1,6 @@
 // One document from its input.
 #include "driver/document.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "driver/page_layout.h"
@@ -110,26 +109,6 @@ void end_document(document& doc) {
   emit_showpage(doc.out);
   emit_trailer(doc.out, doc.layout.page_number);
   doc.out.flush();
-}
-
-std::string render_document(memory_output& out, const build_settings& settings, std::uint16_t seed,
-                            std::string_view input, const read_sizes& reads) {
-  document doc(settings, seed, out.buffer());
-  begin_document(doc);
-  for (std::size_t at = 0; at < input.size();) {
-    std::size_t n = std::min(reads(at), input.size() - at);
-    feed_input(doc, reinterpret_cast<const unsigned char*>(input.data() + at), n);
-    at += n;
-  }
-  end_document(doc);
-  return out.take();
-}
-
-std::string render_document(const build_settings& settings, std::uint16_t seed,
-                            std::string_view input) {
-  memory_output out;
-  return render_document(out, settings, seed, input,
-                         [&input](std::size_t) { return input.size(); });
 }
 
 }  // namespace snipt

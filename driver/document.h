@@ -6,13 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <string_view>
 
 #include "base/build_settings.h"
 #include "base/geometry.h"
-#include "base/memory_output.h"
+#include "base/output.h"
 #include "base/rand15.h"
 #include "driver/page_layout.h"
 #include "render/line.h"
@@ -54,20 +51,6 @@ inline bool input_ended(const document& doc) { return doc.reader.ended; }
 // Ends a last line without LF, ends the page in progress, writes the trailer
 // and flushes the output.
 void end_document(document& doc);
-
-// How many bytes, at least 1, the read at this offset of the input takes;
-// more than are left takes the rest.
-using read_sizes = std::function<std::size_t(std::size_t at)>;
-
-// The whole document for one input, as one string, the input fed in reads of
-// the given sizes, also after a Ctrl-Z. One memory_output serves any number
-// of documents in turn.
-std::string render_document(memory_output& out, const build_settings& settings, std::uint16_t seed,
-                            std::string_view input, const read_sizes& reads);
-
-// The same with a fresh buffer and the input in one read.
-std::string render_document(const build_settings& settings, std::uint16_t seed,
-                            std::string_view input);
 
 }  // namespace snipt
 

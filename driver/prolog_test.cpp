@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/memory_output.h"
-#include "driver/document.h"
+#include "test/support/memory_output.h"
+#include "test/support/render_document.h"
 #include "test/test_support.h"
 
 namespace snipt {

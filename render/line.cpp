@@ -43,11 +43,4 @@ void end_line(glyph_writer& w, shift_jis_scanner& scanner) {
   w.out.put("restore\r\n");
 }
 
-void render_line(glyph_writer& w, std::string_view line) {
-  shift_jis_scanner scanner;
-  begin_line(w.out, scanner);
-  scan_bytes(w, scanner, reinterpret_cast<const unsigned char*>(line.data()), line.size());
-  end_line(w, scanner);
-}
-
 }  // namespace snipt

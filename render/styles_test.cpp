@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/memory_output.h"
 #include "base/rand15.h"
+#include "test/support/memory_output.h"
 #include "test/test_support.h"
 
 namespace snipt {

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "driver/document.h"
 #include "test/test_support.h"
 
 namespace snipt {
