@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "driver/page_layout.h"
-#include "driver/prolog.h"
+#include "render/prolog.h"
 
 namespace snipt {
 namespace {

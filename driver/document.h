@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "base/build_settings.h"
-#include "base/geometry.h"
 #include "base/output.h"
 #include "base/rand15.h"
 #include "driver/page_layout.h"
+#include "render/geometry.h"
 #include "render/line.h"
 #include "render/styles.h"
 #include "text/shift_jis.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "base/geometry.h"
 #include "base/rand15.h"
+#include "render/geometry.h"
 
 namespace snipt {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/geometry.h"
+#include "render/geometry.h"
 
 namespace snipt {
 

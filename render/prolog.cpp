@@ -1,5 +1,5 @@
 // The document prolog and trailer.
-#include "driver/prolog.h"
+#include "render/prolog.h"
 
 #include <string_view>
 

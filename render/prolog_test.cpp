@@ -1,4 +1,4 @@
-#include "driver/prolog.h"
+#include "render/prolog.h"
 
 #include <gtest/gtest.h>
 
