@@ -14,6 +14,9 @@
 
 namespace snipt {
 
+// Lower-case hexadecimal digits, by value.
+inline constexpr char hex_digits[] = "0123456789abcdef";
+
 // Takes one block of the document; returns 0, or an errno value on failure.
 using output_sink = std::function<int(std::string_view block)>;
 

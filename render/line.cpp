@@ -6,11 +6,6 @@
 #include "base/output.h"
 
 namespace snipt {
-namespace {
-
-constexpr char hex_digits[] = "0123456789abcdef";
-
-}  // namespace
 
 // The marker text is popped by "p": it keeps the character in the document
 // without drawing it. Shown with "s" it would stop the interpreter, as no

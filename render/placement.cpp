@@ -1,12 +1,14 @@
 // Glyph placement.
 #include "render/placement.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
 #include "base/output.h"
 #include "base/rand15.h"
 #include "render/clip_patch.h"
+#include "render/glyph_sizes.h"
 #include "render/styles.h"
 
 namespace snipt {
@@ -20,22 +22,25 @@ constexpr std::size_t max_fragment_bytes = 1024;
 static_assert(fragment_frame_bytes + max_clip_patch_bytes + max_style_bytes <= max_fragment_bytes);
 static_assert(max_fragment_bytes <= output_buffer::max_reserve);
 
-// A glyph's size in points, with its half and the pen step after it less
+// A drawn size: its index, its half in points and the pen step after it less
 // the step's random part.
 struct glyph_size {
-  int points;
+  std::size_t index;
   std::int64_t half;
   std::int64_t step;
 };
 
-constexpr glyph_size size_of(int points) { return {points, points / 2, points / 3 + points}; }
-
-// By the draw modulo 7: 10 times the draw when that is at least 30, else 10.
 // A table, as a branch on a random draw would be mispredicted half the time.
 const glyph_size& draw_glyph_size(rand15& random) {
-  static constexpr glyph_size sizes[7] = {size_of(10), size_of(10), size_of(10), size_of(30),
-                                          size_of(40), size_of(50), size_of(60)};
-  return sizes[draw(random) % 7];
+  static constexpr auto sizes = [] {
+    std::array<glyph_size, std::size(size_by_draw)> by_draw{};
+    for (std::size_t r = 0; r < by_draw.size(); ++r) {
+      const int points = size_by_draw[r];
+      by_draw[r] = {size_index_of(points), points / 2, points / 3 + points};
+    }
+    return by_draw;
+  }();
+  return sizes[draw(random) % sizes.size()];
 }
 
 }  // namespace
@@ -70,8 +75,8 @@ void place_glyph(glyph_writer& w, std::uint16_t code) {
                  pen.y + geo.along.y * size.half + y_jitter);
   out.put_int(tilt);
   out.put(" rotate\r\n");
-  emit_clip_patch(out, random, size.points);
-  draw_glyph(out, random, w.templates, code, size.points);
+  emit_clip_patch(out, random, size.index);
+  draw_glyph(out, random, w.templates, code, size.index);
   out.put("gr\r\n\r\n");
   const std::int64_t step = static_cast<std::int64_t>(draw(random) % 10) + size.step;
   pen.x += geo.along.x * step;

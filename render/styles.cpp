@@ -2,9 +2,9 @@
 #include "render/styles.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <initializer_list>
-#include <stdexcept>
 #include <string_view>
 
 #include "base/output.h"
@@ -15,38 +15,6 @@ namespace {
 
 using lines = std::initializer_list<std::string_view>;
 
-// In each line "%s" is the start point and "%x" the glyph's code.
-const lines variant_lines[8] = {
-    // Mid-gray plate; white glyph with a black outline.
-    {"clippath 0.5 sg fill", "%s mv", "0 sg 0.05 lw <%x> true chp st", "%s mv", "1 sg <%x> s"},
-    // A heavy dark-gray outline, then the glyph shifted up and left: a drop
-    // shadow to the lower right.
-    {"%s mv", "0.3 sg 0.15 lw <%x> true chp st", "%s mv", "-.04 .04 rm",
-     "0 sg 0.08 lw <%x> true chp st", "%s mv", "-.04 .04 rm", "1 sg <%x> s"},
-    // Light-gray plate crossed by two doubled half-circles.
-    {"clippath 0.8 sg fill", "2 -1.8 mv 0 -1.8 2 0 180 arc 0.05 lw 0 sg st",
-     "2 -1.8 mv 0 -1.8 2 0 180 arc 0.03 lw 0 sg st",
-     "1.6 -1.8 mv 0 -1.8 1.6 0 180 arc 0.05 lw 0 sg st",
-     "1.6 -1.8 mv 0 -1.8 1.6 0 180 arc 0.03 lw 0 sg st", "%s mv", "0 sg 0.05 lw <%x> true chp st",
-     "%s mv", "1 sg <%x> s"},
-    // Black glyph with a thin black outline.
-    {"%s mv", "0 sg 0.02 lw <%x> true chp st", "%s mv", "0 sg <%x> s"},
-    // White glyph with a black outline.
-    {"%s mv", "0 sg 0.03 lw <%x> true chp st", "%s mv", "1 sg <%x> s"},
-    // Gradient plate of vertical strokes, dark at the left to white at the
-    // right.
-    {".08 lw", "-.6 .02 .6 {", "dup np -.6 mv 0 1.2 rl .6 add 1.2 div sg st", "} for", "%s mv",
-     "0 sg 0.05 lw <%x> true chp st", "%s mv", "1 sg <%x> s"},
-    // Black fill, outlines of black, white and black, black fill on top.
-    {"%s mv 0 sg <%x> s", "%s mv 0 sg 0.05 lw <%x> true chp st",
-     "%s mv 1 sg 0.03 lw <%x> true chp st", "%s mv 0 sg 0.01 lw <%x> true chp st",
-     "%s mv 0 sg <%x> s"},
-    // Black plate of overlapping vertical strokes; white glyph with a black
-    // outline.
-    {"0 sg .08 lw", "-.6 .02 .6 {", "np -.6 mv 0 1.2 rl st", "} for", "%s mv",
-     "0 sg 0.05 lw <%x> true chp st", "%s mv", "1 sg <%x> s"},
-};
-
 // What a template's conversions stand for in one build: "%s" the start
 // point, "%c" the font encoding letter, "%d" the glyph size.
 struct template_values {
@@ -56,11 +24,11 @@ struct template_values {
 };
 
 constexpr std::string_view code_placeholder = "0000";
-constexpr char hex_digits[] = "0123456789abcdef";
 
 // Expands the lines onto the template, each ending in CR LF, leaving room
 // for the code where "%x" stands.
-void append_lines(glyph_template& t, lines formats, const template_values& v) {
+template <typename Lines>
+void append_lines(glyph_template& t, const Lines& formats, const template_values& v) {
   std::string& text = t.text;
   for (std::string_view format : formats) {
     for (std::size_t i = 0; i < format.size(); ++i) {
@@ -79,9 +47,8 @@ void append_lines(glyph_template& t, lines formats, const template_values& v) {
           text += std::to_string(v.size);
           break;
         case 'x':
-          if (t.code_count == glyph_template::max_codes) {
-            throw std::length_error("a style holds more codes than a template has slots");
-          }
+          // max_codes is the most any style of the table holds.
+          assert(t.code_count < glyph_template::max_codes);
           // The code's offset fills its slot and the ones after it.
           std::fill(t.code_at.begin() + static_cast<std::ptrdiff_t>(t.code_count++),
                     t.code_at.end(), static_cast<std::uint16_t>(text.size()));
@@ -94,26 +61,26 @@ void append_lines(glyph_template& t, lines formats, const template_values& v) {
     }
     text += "\r\n";
   }
-  if (text.size() > max_style_bytes) {
-    throw std::length_error("a style is longer than the room a glyph's fragment has for it");
-  }
+  assert(text.size() <= max_style_bytes &&
+         "a style is longer than a glyph's fragment has room for");
 }
 
 }  // namespace
 
 glyph_templates make_glyph_templates(const geometry& geo) {
-  template_values v{geo.large_glyph_start, geo.encoding_letter, 10};
+  template_values v{geo.large_glyph_start, geo.encoding_letter, glyph_sizes[small_size_index]};
   glyph_templates t;
   const std::string small_start = std::to_string(geo.small_glyph_start.x) + " " +
                                   std::to_string(geo.small_glyph_start.y) + " mv";
-  append_lines(t.small_glyph, {small_start, "/Ryumin-Light-%c %d sf", "<%x> s"}, v);
-  for (int i = 0; i < 4; ++i) {
-    v.size = 30 + 10 * i;
-    for (int j = 0; j < 8; ++j) {
-      // The scale, font and patch edge for the size, then the variant.
+  append_lines(t.small_glyph, lines{small_start, "/Ryumin-Light-%c %d sf", "<%x> s"}, v);
+  for (std::size_t i = 0; i < large_size_count; ++i) {
+    v.size = glyph_sizes[small_size_index + 1 + i];
+    for (std::size_t j = 0; j < large_style_count; ++j) {
+      // The scale, font and patch edge for the size, then the style.
       append_lines(t.large_glyphs[i][j],
-                   {"%d %d scale", "/GothicBBB-Medium-%c .8 sf", "clippath 0.3 sg 0 lw st"}, v);
-      append_lines(t.large_glyphs[i][j], variant_lines[j], v);
+                   lines{"%d %d scale", "/GothicBBB-Medium-%c .8 sf", "clippath 0.3 sg 0 lw st"},
+                   v);
+      append_lines(t.large_glyphs[i][j], large_styles[j], v);
     }
   }
   return t;
@@ -128,11 +95,13 @@ void emit_style(output_buffer& out, const glyph_template& style, std::uint16_t c
 }
 
 void draw_glyph(output_buffer& out, rand15& random, const glyph_templates& templates,
-                std::uint16_t code, int size) {
-  emit_style(
-      out,
-      size < 20 ? templates.small_glyph : templates.large_glyphs[size / 10 - 3][draw(random) % 8],
-      code);
+                std::uint16_t code, std::size_t size_index) {
+  emit_style(out,
+             size_index == small_size_index
+                 ? templates.small_glyph
+                 : templates.large_glyphs[size_index - small_size_index - 1]
+                                         [draw(random) % large_style_count],
+             code);
 }
 
 }  // namespace snipt
