@@ -105,8 +105,7 @@ void emit_clip_patch(output_buffer& out, rand15& random, std::size_t size_index)
     return;
   }
   const patch_digits& digits = patch_digits_by_size[size_index];
-  char* line = out.take(jittered_pattern.size());
-  std::memcpy(line, jittered_pattern.data(), jittered_pattern.size());
+  char* line = out.put(jittered_pattern);
   // A local generator, so that the stores into the line do not make the
   // compiler reload it for every draw.
   rand15 local = random;

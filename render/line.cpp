@@ -1,8 +1,6 @@
 // The line wrapper and the markers.
 #include "render/line.h"
 
-#include <cstring>
-
 #include "base/output.h"
 
 namespace snipt {
@@ -13,8 +11,7 @@ namespace snipt {
 void emit_ank_marker(output_buffer& out, unsigned ch) {
   static constexpr std::string_view pattern = "(ANK:0x00) p\r\n";
   out.reserve(pattern.size());
-  char* marker = out.take(pattern.size());
-  std::memcpy(marker, pattern.data(), pattern.size());
+  char* marker = out.put(pattern);
   marker[7] = hex_digits[(ch >> 4) & 0xF];
   marker[8] = hex_digits[ch & 0xF];
 }

@@ -2,7 +2,6 @@
 #include "render/placement.h"
 
 #include <array>
-#include <cstring>
 #include <string_view>
 
 #include "base/output.h"
@@ -45,14 +44,6 @@ const glyph_size& draw_glyph_size(rand15& random) {
 
 }  // namespace
 
-void emit_translate(output_buffer& out, std::int64_t x, std::int64_t y) {
-  char* p = output_buffer::format_int(out.cursor(), x);
-  *p++ = ' ';
-  p = output_buffer::format_int(p, y);
-  std::memcpy(p, " tr\r\n", 5);
-  out.advance_to(p + 5);
-}
-
 void place_glyph(glyph_writer& w, std::uint16_t code) {
   output_buffer& out = w.out;
   rand15& random = w.random;
@@ -67,14 +58,12 @@ void place_glyph(glyph_writer& w, std::uint16_t code) {
   const std::int64_t x_jitter = geo.x_jitter.of(draw(local));
   const int tilt = static_cast<int>(draw(local) % 8) - 4;  // -4 to +3 degrees
   random = local;
-  out.reserve(max_fragment_bytes);
-  out.put("gs\r\n");
   // The origin is the centre of the patch, half a size along the line from
   // the pen.
-  emit_translate(out, pen.x + geo.along.x * size.half + x_jitter,
-                 pen.y + geo.along.y * size.half + y_jitter);
-  out.put_int(tilt);
-  out.put(" rotate\r\n");
+  const std::int64_t x = pen.x + geo.along.x * size.half + x_jitter;
+  const std::int64_t y = pen.y + geo.along.y * size.half + y_jitter;
+  out.reserve(max_fragment_bytes);
+  out.put("gs\r\n", x, " ", y, " tr\r\n", tilt, " rotate\r\n");
   emit_clip_patch(out, random, size.index);
   draw_glyph(out, random, w.templates, code, size.index);
   out.put("gr\r\n\r\n");

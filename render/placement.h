@@ -32,8 +32,6 @@ struct glyph_writer {
 // and 14 for a large one.
 void place_glyph(glyph_writer& w, std::uint16_t code);
 
-void emit_translate(output_buffer& out, std::int64_t x, std::int64_t y);
-
 }  // namespace snipt
 
 #endif  // SNIPT_RENDER_PLACEMENT_H_

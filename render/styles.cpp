@@ -89,8 +89,7 @@ glyph_templates make_glyph_templates(const geometry& geo) {
 void emit_style(output_buffer& out, const glyph_template& style, std::uint16_t code) {
   const char hex[4] = {hex_digits[code >> 12], hex_digits[(code >> 8) & 0xF],
                        hex_digits[(code >> 4) & 0xF], hex_digits[code & 0xF]};
-  char* text = out.take(style.text.size());
-  std::memcpy(text, style.text.data(), style.text.size());
+  char* text = out.put(style.text);
   for (std::uint16_t at : style.code_at) std::memcpy(text + at, hex, sizeof hex);
 }
 

@@ -45,12 +45,14 @@ struct glyph_templates {
 glyph_templates make_glyph_templates(const geometry& geo);
 
 // Writes the style's lines for the code, one the scanner makes (0x1EE1 to
-// 0x9E81). The caller has reserved max_style_bytes.
+// 0x9E81).
+// REQUIRES: max_style_bytes reserved in out.
 void emit_style(output_buffer& out, const glyph_template& style, std::uint16_t code);
 
 // Writes the style lines of a glyph of the size at this index of
 // glyph_sizes: a small glyph's without a draw, a large glyph's in the style
 // of one draw.
+// REQUIRES: max_style_bytes reserved in out.
 void draw_glyph(output_buffer& out, rand15& random, const glyph_templates& templates,
                 std::uint16_t code, std::size_t size_index);
 
