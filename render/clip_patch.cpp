@@ -69,10 +69,14 @@ static_assert([] {
     const int o = size / 10 / 2;
     // Two digits for every distance.
     if ((size - o) / 2 < 10 || (size - o + size / 10 - 1) / 2 > 99) return false;
-    for (unsigned draw = 0; draw < 32768; ++draw) {
-      if (patch_digits_by_size[i].remainder(draw) != draw % patch_digits_by_size[i].range) {
-        return false;
-      }
+    // The reciprocal exceeds 2^32 / range by e / range, so the quotient of a
+    // draw x is off by x * e / (range * 2^32), which stays below the 1 /
+    // range that would reach the next multiple while x * e < 2^32.
+    const patch_digits& p = patch_digits_by_size[i];
+    const std::uint64_t e = p.reciprocal * p.range - (std::uint64_t{1} << 32);
+    if (32767 * e >= std::uint64_t{1} << 32) return false;
+    for (unsigned draw : {0u, p.range - 1, p.range, 32767u}) {
+      if (p.remainder(draw) != draw % p.range) return false;
     }
   }
   return true;
