@@ -2,6 +2,7 @@
 #include "base/output.h"
 
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace snipt {
@@ -30,7 +31,8 @@ void output_buffer::write(std::string_view s) {
       continue;
     }
     std::size_t n = s.size() < room ? s.size() : room;
-    append(s.substr(0, n));
+    std::memcpy(pos_, s.data(), n);
+    pos_ += n;
     s.remove_prefix(n);
   }
 }

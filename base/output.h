@@ -1,6 +1,6 @@
 // The output buffer: collects the document and hands it to a sink in large
-// blocks. Writers reserve room first and then append without checks; a
-// debug build checks that they keep to what they reserved.
+// blocks. Writers reserve room and then append without checks of their own;
+// a debug build checks that they keep to what they reserved.
 #ifndef SNIPT_BASE_OUTPUT_H_
 #define SNIPT_BASE_OUTPUT_H_
 
@@ -11,8 +11,12 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 namespace snipt {
+
+// Lower-case hexadecimal digits, by value.
+inline constexpr char hex_digits[] = "0123456789abcdef";
 
 // Takes one block of the document; returns 0, or an errno value on failure.
 using output_sink = std::function<int(std::string_view block)>;
@@ -25,7 +29,9 @@ class output_buffer {
 
   explicit output_buffer(output_sink sink);
 
-  // Makes room for n bytes (at most max_reserve) for the put functions.
+  // Makes room for n bytes, which put then fills without a check of its
+  // own.
+  // REQUIRES: n <= max_reserve.
   void reserve(std::size_t n) {
     assert(n <= max_reserve && "a writer reserves more than any may");
     if (static_cast<std::size_t>(end_ - pos_) < n) flush();
@@ -33,16 +39,66 @@ class output_buffer {
     reserved_ = n;
 #endif
   }
-  void put(std::string_view s) {
-    check_room(s.size());
-    append(s);
+
+  // Appends the pieces in order, each text as it is and each number in
+  // decimal, with a leading "-" when negative, and returns where the first
+  // went, for a writer that fills in parts of a fixed pattern in place. The
+  // pieces are written through one local pointer: a store through pos_
+  // itself could change pos_, so the compiler would reload it after every
+  // byte.
+  // REQUIRES: the last reserve, with no write since, has room for the
+  // pieces: a text's size, and 20 bytes for a number.
+  template <typename... Pieces>
+  char* put(const Pieces&... pieces) {
+    const std::size_t room = (room_for(pieces) + ...);
+    take_from_reserve(room);
+    char* const at = pos_;
+    char* p = at;
+    if constexpr ((!std::is_integral_v<Pieces> && ...)) {
+      // Texts alone end where their sizes say: pos_ is moved first, so that
+      // nothing waits for a copy (a call, for a long text) to be done.
+      pos_ = at + room;
+      ((p = append(p, pieces)), ...);
+    } else {
+      ((p = append(p, pieces)), ...);
+      pos_ = p;
+    }
+    return at;
   }
-  // Decimal, with a leading "-" when negative: at most 20 bytes, and as
-  // many of the reserved ones are used up.
-  void put_int(std::int64_t v) {
-    check_room(20);
-    pos_ = format_int(pos_, v);
+
+  // Appends text of any length, without a reserve; the room reserved
+  // before is gone.
+  void write(std::string_view s);
+
+  // Hands what is collected to the sink. After the sink's first failure
+  // nothing more is handed on and error() keeps that failure.
+  void flush();
+  int error() const { return error_; }
+
+ private:
+  template <typename Piece>
+  static constexpr std::size_t room_for(const Piece& piece) {
+    if constexpr (std::is_integral_v<Piece>) {
+      static_assert(!std::is_same_v<Piece, char> && !std::is_same_v<Piece, bool>,
+                    "a piece is a text or a number");
+      static_assert(std::is_signed_v<Piece> || sizeof(Piece) < sizeof(std::int64_t));
+      return 20;
+    } else {
+      return std::string_view(piece).size();
+    }
   }
+
+  template <typename Piece>
+  static char* append(char* p, const Piece& piece) {
+    if constexpr (std::is_integral_v<Piece>) {
+      return format_int(p, piece);
+    } else {
+      const std::string_view text(piece);
+      std::memcpy(p, text.data(), text.size());
+      return p + text.size();
+    }
+  }
+
   // Writes v in decimal at p, which has room for 20 bytes, and returns the
   // end. Nearly all numbers in a document are coordinates below 10000, which
   // take a digit table in place of the general conversion.
@@ -68,32 +124,7 @@ class output_buffer {
     }
     return p;
   }
-  // For a writer that fills part of its reserve through a pointer of its
-  // own: where the next byte goes, and then where its bytes end. Through a
-  // local pointer, as a store through pos_ itself could change pos_, so the
-  // compiler would reload it after every byte.
-  char* cursor() { return pos_; }
-  void advance_to(char* end) {
-    check_room(static_cast<std::size_t>(end - pos_));
-    pos_ = end;
-  }
-  // Appends text of any length, without a reserve; the room reserved
-  // before is gone.
-  void write(std::string_view s);
-  // Takes n reserved bytes for the caller to fill in place.
-  char* take(std::size_t n) {
-    check_room(n);
-    char* at = pos_;
-    pos_ += n;
-    return at;
-  }
 
-  // Hands what is collected to the sink. After the sink's first failure
-  // nothing more is handed on and error() keeps that failure.
-  void flush();
-  int error() const { return error_; }
-
- private:
   // "00" to "99".
   static const char digit_pairs[201];
 
@@ -103,14 +134,9 @@ class output_buffer {
   }
   static char* put_large(char* p, std::uint64_t magnitude);
 
-  void append(std::string_view s) {
-    std::memcpy(pos_, s.data(), s.size());
-    pos_ += s.size();
-  }
-
   // In a debug build: the next n bytes are part of the last reserve, and are
   // taken from it.
-  void check_room([[maybe_unused]] std::size_t n) {
+  void take_from_reserve([[maybe_unused]] std::size_t n) {
 #ifndef NDEBUG
     assert(n <= reserved_ && "a writer overruns its reserve");
     reserved_ -= n;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "base/memory_output.h"
+#include "test/support/memory_output.h"
 
 namespace snipt {
 namespace {
@@ -42,18 +42,19 @@ TEST(OutputBuffer, DebugBuildStopsWritesBeyondTheReserve) {
       {"number beyond the reserve",
        [](output_buffer& out) {
          out.reserve(19);
-         out.put_int(1);
+         out.put(1);
        }},
-      {"cursor moved beyond the reserve",
+      {"writes together beyond the reserve",
        [](output_buffer& out) {
-         out.reserve(4);
-         out.advance_to(output_buffer::format_int(out.cursor(), -1234));
+         out.reserve(22);
+         out.put("-12");
+         out.put(34);
        }},
-      {"take after a write dropped the reserve",
+      {"put after a write dropped the reserve",
        [](output_buffer& out) {
          out.reserve(64);
          out.write("%%Trailer\r\n");
-         out.take(2);
+         out.put("gs");
        }},
   };
   for (const auto& f : faults) {
@@ -69,7 +70,7 @@ TEST(OutputBuffer, DebugBuildStopsWritesBeyondTheReserve) {
   memory_output m;
   m.buffer().reserve(30);
   m.buffer().put("%%Page: ? ");
-  m.buffer().put_int(-1234567890123456789);
+  m.buffer().put(-1234567890123456789);
   EXPECT_EQ(m.take(), "%%Page: ? -1234567890123456789");
 }
 
@@ -87,9 +88,11 @@ TEST(OutputBuffer, PutIntWritesWhatToStringWritesAtEveryBoundary) {
     // Between two markers, so that a byte too many or too few shows.
     m.buffer().reserve(output_buffer::max_reserve);
     m.buffer().put("[");
-    m.buffer().put_int(v);
+    m.buffer().put(v);
     m.buffer().put("]");
-    EXPECT_EQ(m.take(), "[" + std::to_string(v) + "]") << v;
+    // Appended, not "[" + std::to_string(v): GCC 12 takes the insert at the
+    // front for an overlapping copy of 2^63 bytes and warns (-Wrestrict).
+    EXPECT_EQ(m.take(), std::string("[").append(std::to_string(v)).append("]")) << v;
   }
 }
 

@@ -10,28 +10,37 @@
 
 #include "base/output.h"
 #include "driver/document.h"
-#include "driver/page_layout.h"
 #include "render/line.h"
 #include "render/placement.h"
+#include "render/styles.h"
 
 namespace snipt {
 namespace {
 
 constexpr build_settings horizontal{writing_direction::horizontal, page_orientation::portrait};
 
-// A document whose output is counted and dropped.
-struct counting_run {
-  explicit counting_run(const build_settings& settings = horizontal)
+// Output that is counted and dropped.
+struct counting_output {
+  counting_output()
       : out([this](std::string_view block) {
           bytes += static_cast<std::int64_t>(block.size());
           return 0;
-        }),
-        doc(settings, 1, out) {}
-
-  void next() { next_line(out, doc.layout, doc.glyphs.pen, doc.geo); }
+        }) {}
 
   std::int64_t bytes = 0;
   output_buffer out;
+};
+
+// A document begun on counted output.
+struct counting_run : counting_output {
+  explicit counting_run(const build_settings& settings = horizontal) : doc(settings, 1, out) {
+    begin_document(doc);
+  }
+
+  void feed(std::string_view input) {
+    feed_input(doc, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+  }
+
   document doc;
 };
 
@@ -45,50 +54,41 @@ std::string glyph_line(int glyphs) {
   return line;
 }
 
-void report(benchmark::State& state, counting_run& c, std::int64_t items_per_iteration) {
+void report(benchmark::State& state, counting_output& c, std::int64_t items_per_iteration) {
   c.out.flush();
   state.SetItemsProcessed(state.iterations() * items_per_iteration);
   state.SetBytesProcessed(c.bytes);
 }
 
-// Each iteration renders one line and moves to the next, as the reader does,
-// so the pen stays on the page.
+// Each iteration feeds one line with its line feed, so the reader moves the
+// pen to the next line and the pen stays on the page.
 void line_of_glyphs(benchmark::State& state) {
   const int glyphs = static_cast<int>(state.range(0));
-  const std::string line = glyph_line(glyphs);
+  const std::string line = glyph_line(glyphs) + "\n";
   counting_run c;
-  for (auto _ : state) {
-    render_line(c.doc.glyphs, line);
-    c.next();
-  }
+  for (auto _ : state) c.feed(line);
   report(state, c, glyphs);
 }
 BENCHMARK(line_of_glyphs)->Arg(40)->Arg(400);
 
 void line_of_glyphs_vertical(benchmark::State& state) {
-  const std::string line = glyph_line(40);
+  const std::string line = glyph_line(40) + "\n";
   counting_run c({writing_direction::vertical, page_orientation::portrait});
-  for (auto _ : state) {
-    render_line(c.doc.glyphs, line);
-    c.next();
-  }
+  for (auto _ : state) c.feed(line);
   report(state, c, 40);
 }
 BENCHMARK(line_of_glyphs_vertical);
 
 void line_of_markers(benchmark::State& state) {
-  const std::string line = "    ls -l /usr/share/man/ja | sort -k 5 -n > list.txt";
+  const std::string line = "    ls -l /usr/share/man/ja | sort -k 5 -n > list.txt\n";
   counting_run c;
-  for (auto _ : state) {
-    render_line(c.doc.glyphs, line);
-    c.next();
-  }
-  report(state, c, static_cast<std::int64_t>(line.size()));
+  for (auto _ : state) c.feed(line);
+  report(state, c, static_cast<std::int64_t>(line.size() - 1));
 }
 BENCHMARK(line_of_markers);
 
 void ank_marker(benchmark::State& state) {
-  counting_run c;
+  counting_output c;
   unsigned ch = 0x20;
   for (auto _ : state) {
     emit_ank_marker(c.out, ch);
@@ -98,13 +98,18 @@ void ank_marker(benchmark::State& state) {
 }
 BENCHMARK(ank_marker);
 
+// Glyphs placed from the page origin, back to it after every 40, so that
+// the pen stays on the page.
 void one_glyph(benchmark::State& state) {
-  counting_run c;
+  counting_output c;
+  const geometry geo = geometry_of(horizontal);
+  const glyph_templates templates = make_glyph_templates(geo);
+  glyph_writer w{c.out, rand15(1), geo.page_origin, geo, templates};
   int on_line = 0;
   for (auto _ : state) {
-    place_glyph(c.doc.glyphs, 0x3441);
+    place_glyph(w, 0x3441);
     if (++on_line == 40) {
-      c.next();
+      w.pen = geo.page_origin;
       on_line = 0;
     }
   }
@@ -119,8 +124,7 @@ void whole_document(benchmark::State& state) {
   for (int i = 0; i < 200; ++i) input += glyph_line(i % 30) + " man(1) -- " + glyph_line(8) + "\n";
   for (auto _ : state) {
     counting_run c;
-    begin_document(c.doc);
-    feed_input(c.doc, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+    c.feed(input);
     end_document(c.doc);
     benchmark::DoNotOptimize(c.bytes);
   }
@@ -133,12 +137,8 @@ BENCHMARK(whole_document);
 void skipped_line(benchmark::State& state) {
   const std::string rest(1 << 20, '\x88');
   counting_run c;
-  begin_document(c.doc);
-  const std::string start = glyph_line(1) + '\0';
-  feed_input(c.doc, reinterpret_cast<const unsigned char*>(start.data()), start.size());
-  for (auto _ : state) {
-    feed_input(c.doc, reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
-  }
+  c.feed(glyph_line(1) + '\0');
+  for (auto _ : state) c.feed(rest);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(rest.size()));
 }
 BENCHMARK(skipped_line);

@@ -7,8 +7,9 @@ include(GNUInstallDirs)
 
 set(SNIPT_MAINTAINER "snipt developers <maintainers@snipt-collage.org>")
 
-# The copyright file in the machine-readable Debian format, its notice and
-# licence text taken from LICENSE, so that the two cannot drift apart.
+# The copyright file in the machine-readable Debian format, made from
+# cmake/copyright.in, its notice and licence text taken from LICENSE, so
+# that the two cannot drift apart.
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE license)
 string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" match "${license}")
 set(SNIPT_COPYRIGHT ${CMAKE_MATCH_1})
@@ -18,7 +19,7 @@ string(STRIP "${license}" license)
 # A continuation line starts with a space; an empty one is a lone dot.
 string(REPLACE "\n\n" "\n.\n" license "${license}")
 string(REPLACE "\n" "\n " SNIPT_LICENSE_TEXT " ${license}")
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright.in
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/copyright.in
                ${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 
@@ -47,7 +48,7 @@ foreach(page IN ITEMS snipt.1 sniptv.1 snipt-render.1)
   endif()
 endforeach()
 set(changelog ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz)
-snipt_gzip(${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog ${changelog})
+snipt_gzip(${CMAKE_CURRENT_SOURCE_DIR}/cmake/changelog ${changelog})
 add_custom_target(compressed_docs ALL DEPENDS ${man_pages} ${changelog})
 
 install(TARGETS snipt sniptv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -58,6 +59,9 @@ install(FILES ${man_pages} ${page_links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright
               ${changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The sample text in share/doc/snipt/examples/, which the man pages' first
+# example reads.
+install(FILES examples/kirinuki.sjis DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_PACKAGE_NAME snipt)
 set(CPACK_PACKAGE_VENDOR "snipt developers")

@@ -16,6 +16,7 @@ bin/snipt-render
 bin/sniptv
 share/doc/snipt/changelog.gz
 share/doc/snipt/copyright
+share/doc/snipt/examples/kirinuki.sjis
 share/man/man1/snipt-render.1.gz
 share/man/man1/snipt.1.gz
 share/man/man1/sniptv.1.gz -> snipt.1.gz
@@ -56,6 +57,28 @@ man_pages() {
   done
   grep -q '^SNIPT(1)' "$tmp/snipt.txt" || fail "$2: man snipt shows no snipt page"
   cmp -s "$tmp/snipt.txt" "$tmp/sniptv.txt" || fail "$2: man sniptv is not the snipt page"
+}
+
+# man_example PREFIX WHAT: the first example of snipt(1), its /usr/ read as
+# PREFIX/, run from an empty directory with PREFIX/bin first on the PATH,
+# writes the document of the source tree's sample text.
+man_example() {
+  example=$(sed -n '/^\.SH EXAMPLES$/,$p' "$source/docs/snipt.1" | sed -n '/^\.EX$/{n;p;q;}')
+  case $example in
+    *" /usr/share/doc/snipt/examples/"*) ;;
+    *) fail "$2: the first example of snipt(1) reads no installed sample: [$example]" ;;
+  esac
+  mkdir -p "$tmp/example-$2"
+  if ! (cd "$tmp/example-$2" && PATH="$1/bin:$PATH" SOURCE_DATE_EPOCH=1735689600 &&
+        export SOURCE_DATE_EPOCH && eval "$(printf '%s\n' "$example" | sed "s#/usr/#$1/#g")") \
+      2> "$tmp/err"; then
+    fail "$2: [$example] failed: $(cat "$tmp/err")"
+    return
+  fi
+  SOURCE_DATE_EPOCH=1735689600 "$build/snipt" < "$sample" > "$tmp/expected.ps"
+  output=$(printf '%s\n' "$example" | sed 's/.*> *//')
+  cmp -s "$tmp/expected.ps" "$tmp/example-$2/$output" ||
+    fail "$2: [$example] did not write the sample's document to $output"
 }
 
 # debian_docs PREFIX WHAT: every .gz made without name and time stamp (gzip
@@ -121,6 +144,7 @@ for program in snipt sniptv; do
 done
 end_to_end "$tmp/root/usr/bin" unpacked
 man_pages "$tmp/root/usr" unpacked
+man_example "$tmp/root/usr" unpacked
 debian_docs "$tmp/root/usr" unpacked
 
 [ "$failures" -eq 0 ] || { echo "install: $failures checks failed" >&2; exit 1; }

@@ -89,6 +89,7 @@ check_collage() {
 commands=$(awk '/^```sh$/ { block = 1; next } /^```/ { block = 0 } block && NF && !/^#/' "$source/README.md")
 [ -n "$commands" ] || fail "no commands found in README.md"
 count=0
+updated=no
 printf '%s\n' "$commands" > "$tmp/commands"
 while IFS= read -r command; do
   count=$((count + 1))
@@ -114,7 +115,13 @@ while IFS= read -r command; do
       in_build=$(printf '%s\n' "$command" | sed "s#\./build/#$build/#g")
       run "$in_build" "$command" && check_outputs "$command" && check_collage "$in_build" "$command"
       ;;
+    "sudo apt-get update")
+      # On a fresh machine the install finds nothing before it.
+      grep -q 'apt-get update' "$source/.ci/run" || fail "[$command] CI does not run it"
+      updated=yes
+      ;;
     "sudo apt-get install "*)
+      [ "$updated" = yes ] || fail "[$command] comes before sudo apt-get update"
       for package in ${command#sudo apt-get install }; do
         printf '%s\n' "$ci_packages" | grep -qx -- "$package" ||
           fail "[$command] CI does not install $package"

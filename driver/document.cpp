@@ -1,11 +1,10 @@
 // One document from its input.
 #include "driver/document.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "driver/page_layout.h"
-#include "driver/prolog.h"
+#include "render/prolog.h"
 
 namespace snipt {
 namespace {
@@ -147,25 +146,5 @@ void end_document(document& doc) {
 }
 
 void abandon_document(document& doc) { doc.out.flush(); }
-
-std::string render_document(memory_output& out, const build_settings& settings, std::uint16_t seed,
-                            std::string_view input, const read_sizes& reads) {
-  document doc(settings, seed, out.buffer());
-  begin_document(doc);
-  for (std::size_t at = 0; at < input.size();) {
-    std::size_t n = std::min(reads(at), input.size() - at);
-    feed_input(doc, reinterpret_cast<const unsigned char*>(input.data() + at), n);
-    at += n;
-  }
-  end_document(doc);
-  return out.take();
-}
-
-std::string render_document(const build_settings& settings, std::uint16_t seed,
-                            std::string_view input) {
-  memory_output out;
-  return render_document(out, settings, seed, input,
-                         [&input](std::size_t) { return input.size(); });
-}
 
 }  // namespace snipt

@@ -6,15 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <string_view>
 
 #include "base/build_settings.h"
-#include "base/geometry.h"
-#include "base/memory_output.h"
+#include "base/output.h"
 #include "base/rand15.h"
 #include "driver/page_layout.h"
+#include "render/geometry.h"
 #include "render/line.h"
 #include "render/styles.h"
 #include "text/shift_jis.h"
@@ -61,20 +58,6 @@ void end_document(document& doc);
 // Ends a run that failed: flushes what is written, as it is, without the
 // trailer, so that no reader takes the document for a whole one.
 void abandon_document(document& doc);
-
-// How many bytes, at least 1, the read at this offset of the input takes;
-// more than are left takes the rest.
-using read_sizes = std::function<std::size_t(std::size_t at)>;
-
-// The whole document for one input, as one string, the input fed in reads of
-// the given sizes, also after a Ctrl-Z. One memory_output serves any number
-// of documents in turn.
-std::string render_document(memory_output& out, const build_settings& settings, std::uint16_t seed,
-                            std::string_view input, const read_sizes& reads);
-
-// The same with a fresh buffer and the input in one read.
-std::string render_document(const build_settings& settings, std::uint16_t seed,
-                            std::string_view input);
 
 }  // namespace snipt
 

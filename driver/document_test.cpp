@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "test/support/render_document.h"
 #include "test/test_support.h"
 
 namespace snipt {

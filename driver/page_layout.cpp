@@ -15,7 +15,7 @@ void begin_page(output_buffer& out, layout_state& layout, point& pen, const geom
   ++layout.page_number;
   out.reserve(64);
   out.put("%%Page: ? ");
-  out.put_int(layout.page_number);
+  out.put(layout.page_number);
   out.put("\r\n");
   if (geo.landscape) out.put("landscape\r\n");
   layout.line_start = geo.page_origin;

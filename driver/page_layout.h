@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/geometry.h"
+#include "render/geometry.h"
 
 namespace snipt {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "base/memory_output.h"
-#include "driver/document.h"
+#include "test/support/memory_output.h"
+#include "test/support/render_document.h"
 #include "test/test_support.h"
 
 namespace snipt {

@@ -13,9 +13,10 @@ class rand15;
 // The longest line emit_clip_patch writes.
 constexpr std::size_t max_clip_patch_bytes = 56;
 
-// Writes the patch as the clipping path; takes eight draws at every size.
-// The caller has reserved room for the line.
-void emit_clip_patch(output_buffer& out, rand15& random, int size);
+// Writes the patch of a glyph of the size at this index of glyph_sizes as
+// the clipping path; takes eight draws at every size.
+// REQUIRES: max_clip_patch_bytes reserved in out.
+void emit_clip_patch(output_buffer& out, rand15& random, std::size_t size_index);
 
 }  // namespace snipt
 

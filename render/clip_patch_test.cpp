@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/memory_output.h"
 #include "base/rand15.h"
+#include "render/glyph_sizes.h"
+#include "test/support/memory_output.h"
 
 namespace snipt {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 std::string clip_line(int size, rand15 random) {
   memory_output out;
   out.buffer().reserve(max_clip_patch_bytes);
-  emit_clip_patch(out.buffer(), random, size);
+  emit_clip_patch(out.buffer(), random, size_index_of(size));
   return out.take();
 }
 
@@ -55,7 +56,7 @@ TEST(EmitClipPatch, TakesEightDrawsAtEverySize) {
     for (int i = 0; i < 8; ++i) draw(expected);
     memory_output out;
     out.buffer().reserve(max_clip_patch_bytes);
-    emit_clip_patch(out.buffer(), random, size);
+    emit_clip_patch(out.buffer(), random, size_index_of(size));
     EXPECT_TRUE(random == expected) << size;
   }
 }

@@ -1,16 +1,9 @@
 // The line wrapper and the markers.
 #include "render/line.h"
 
-#include <cstring>
-
 #include "base/output.h"
 
 namespace snipt {
-namespace {
-
-constexpr char hex_digits[] = "0123456789abcdef";
-
-}  // namespace
 
 // The marker text is popped by "p": it keeps the character in the document
 // without drawing it. Shown with "s" it would stop the interpreter, as no
@@ -18,8 +11,7 @@ constexpr char hex_digits[] = "0123456789abcdef";
 void emit_ank_marker(output_buffer& out, unsigned ch) {
   static constexpr std::string_view pattern = "(ANK:0x00) p\r\n";
   out.reserve(pattern.size());
-  char* marker = out.take(pattern.size());
-  std::memcpy(marker, pattern.data(), pattern.size());
+  char* marker = out.put(pattern);
   marker[7] = hex_digits[(ch >> 4) & 0xF];
   marker[8] = hex_digits[ch & 0xF];
 }
@@ -41,13 +33,6 @@ void end_line(glyph_writer& w, shift_jis_scanner& scanner) {
   finish_shift_jis(scanner, [&w](std::uint16_t code) { place_glyph(w, code); });
   w.out.reserve(16);
   w.out.put("restore\r\n");
-}
-
-void render_line(glyph_writer& w, std::string_view line) {
-  shift_jis_scanner scanner;
-  begin_line(w.out, scanner);
-  scan_bytes(w, scanner, reinterpret_cast<const unsigned char*>(line.data()), line.size());
-  end_line(w, scanner);
 }
 
 }  // namespace snipt

@@ -5,7 +5,6 @@
 #define SNIPT_RENDER_LINE_H_
 
 #include <cstddef>
-#include <string_view>
 
 #include "render/placement.h"
 #include "text/shift_jis.h"
@@ -23,9 +22,6 @@ void scan_bytes(glyph_writer& w, shift_jis_scanner& scanner, const unsigned char
 // Places a lead byte left at the end of the line, paired with 0, and writes
 // "restore".
 void end_line(glyph_writer& w, shift_jis_scanner& scanner);
-
-// The whole fragment of one line held in memory.
-void render_line(glyph_writer& w, std::string_view line);
 
 }  // namespace snipt
 

@@ -1,12 +1,13 @@
 // Glyph placement.
 #include "render/placement.h"
 
-#include <cstring>
+#include <array>
 #include <string_view>
 
 #include "base/output.h"
 #include "base/rand15.h"
 #include "render/clip_patch.h"
+#include "render/glyph_sizes.h"
 #include "render/styles.h"
 
 namespace snipt {
@@ -20,10 +21,10 @@ constexpr std::size_t max_fragment_bytes = 1024;
 static_assert(fragment_frame_bytes + max_clip_patch_bytes + max_style_bytes <= max_fragment_bytes);
 static_assert(max_fragment_bytes <= output_buffer::max_reserve);
 
-// A glyph's size in points, with its half, the pen step after it less the
-// step's random part, and how far its patch may reach from its centre.
+// A drawn size: its index, its half in points, the pen step after it less
+// the step's random part, and how far its patch may reach from its centre.
 struct glyph_size {
-  int points;
+  std::size_t index;
   std::int64_t half;
   std::int64_t step;
   std::int64_t reach;
@@ -39,16 +40,17 @@ constexpr std::int64_t patch_reach(int points) {
   return (corner * 10674 + 9999) / 10000;
 }
 
-constexpr glyph_size size_of(int points) {
-  return {points, points / 2, points / 3 + points, patch_reach(points)};
-}
-
-// By the draw modulo 7: 10 times the draw when that is at least 30, else 10.
 // A table, as a branch on a random draw would be mispredicted half the time.
 const glyph_size& draw_glyph_size(rand15& random) {
-  static constexpr glyph_size sizes[7] = {size_of(10), size_of(10), size_of(10), size_of(30),
-                                          size_of(40), size_of(50), size_of(60)};
-  return sizes[draw(random) % 7];
+  static constexpr auto sizes = [] {
+    std::array<glyph_size, std::size(size_by_draw)> by_draw{};
+    for (std::size_t r = 0; r < by_draw.size(); ++r) {
+      const int points = size_by_draw[r];
+      by_draw[r] = {size_index_of(points), points / 2, points / 3 + points, patch_reach(points)};
+    }
+    return by_draw;
+  }();
+  return sizes[draw(random) % sizes.size()];
 }
 
 // Starts the next line when the glyph's patch would reach past the far
@@ -65,14 +67,6 @@ const glyph_size& draw_glyph_size(rand15& random) {
 }
 
 }  // namespace
-
-void emit_translate(output_buffer& out, std::int64_t x, std::int64_t y) {
-  char* p = output_buffer::format_int(out.cursor(), x);
-  *p++ = ' ';
-  p = output_buffer::format_int(p, y);
-  std::memcpy(p, " tr\r\n", 5);
-  out.advance_to(p + 5);
-}
 
 void place_glyph(glyph_writer& w, std::uint16_t code) {
   output_buffer& out = w.out;
@@ -91,16 +85,14 @@ void place_glyph(glyph_writer& w, std::uint16_t code) {
   if (w.break_line != nullptr) [[unlikely]] {
     break_line_before(w, size, x_jitter, y_jitter);
   }
-  out.reserve(max_fragment_bytes);
-  out.put("gs\r\n");
   // The origin is the centre of the patch, half a size along the line from
   // the pen.
-  emit_translate(out, pen.x + geo.along.x * size.half + x_jitter,
-                 pen.y + geo.along.y * size.half + y_jitter);
-  out.put_int(tilt);
-  out.put(" rotate\r\n");
-  emit_clip_patch(out, random, size.points);
-  draw_glyph(out, random, w.templates, code, size.points);
+  const std::int64_t x = pen.x + geo.along.x * size.half + x_jitter;
+  const std::int64_t y = pen.y + geo.along.y * size.half + y_jitter;
+  out.reserve(max_fragment_bytes);
+  out.put("gs\r\n", x, " ", y, " tr\r\n", tilt, " rotate\r\n");
+  emit_clip_patch(out, random, size.index);
+  draw_glyph(out, random, w.templates, code, size.index);
   out.put("gr\r\n\r\n");
   const std::int64_t step = static_cast<std::int64_t>(draw(random) % 10) + size.step;
   pen.x += geo.along.x * step;

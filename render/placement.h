@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "base/geometry.h"
 #include "base/rand15.h"
+#include "render/geometry.h"
 
 namespace snipt {
 
@@ -40,8 +40,6 @@ struct glyph_writer {
 // and 14 for a large one. A glyph whose patch would cross far_limit is
 // placed after break_line, with the same draws.
 void place_glyph(glyph_writer& w, std::uint16_t code);
-
-void emit_translate(output_buffer& out, std::int64_t x, std::int64_t y);
 
 }  // namespace snipt
 

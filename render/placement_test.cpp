@@ -5,9 +5,9 @@
 #include <map>
 #include <utility>
 
-#include "base/memory_output.h"
 #include "base/rand15.h"
 #include "render/styles.h"
+#include "test/support/memory_output.h"
 #include "test/test_support.h"
 
 namespace snipt {

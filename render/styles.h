@@ -1,6 +1,6 @@
 // Glyph styles: small glyphs set plainly in Ryumin-Light, large ones in
-// GothicBBB-Medium inside a thin patch edge, in one of eight treatments
-// (plates, gradients, outlines, a drop shadow, arcs).
+// GothicBBB-Medium inside a thin patch edge, in one of the treatments of the
+// style table (plates, gradients, outlines, a drop shadow, arcs).
 #ifndef SNIPT_RENDER_STYLES_H_
 #define SNIPT_RENDER_STYLES_H_
 
@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "base/geometry.h"
+#include "render/geometry.h"
+#include "render/glyph_sizes.h"
+#include "render/style_table.h"
 
 namespace snipt {
 
@@ -26,7 +28,7 @@ constexpr std::size_t max_style_bytes = 880;
 // code repeat its offset, so that every glyph patches all of them, whatever
 // its style, without a branch on the count.
 struct glyph_template {
-  static constexpr std::size_t max_codes = 5;
+  static constexpr std::size_t max_codes = max_style_codes;
 
   std::string text;
   std::array<std::uint16_t, max_codes> code_at{};
@@ -35,20 +37,24 @@ struct glyph_template {
 
 struct glyph_templates {
   glyph_template small_glyph;
-  glyph_template large_glyphs[4][8];  // by size (30, 40, 50, 60) and variant
+  // By size index less one (the large sizes) and style.
+  glyph_template large_glyphs[large_size_count][large_style_count];
 };
 
-// Throws std::length_error when a template would not fit in max_style_bytes.
+// Every template fits in max_style_bytes, as a debug build asserts.
 glyph_templates make_glyph_templates(const geometry& geo);
 
 // Writes the style's lines for the code, one the scanner makes (0x1EE1 to
-// 0x9E81). The caller has reserved max_style_bytes.
+// 0x9E81).
+// REQUIRES: max_style_bytes reserved in out.
 void emit_style(output_buffer& out, const glyph_template& style, std::uint16_t code);
 
-// Writes the style lines of a glyph of this size: a small glyph's without a
-// draw, a large glyph's in the variant of one draw.
+// Writes the style lines of a glyph of the size at this index of
+// glyph_sizes: a small glyph's without a draw, a large glyph's in the style
+// of one draw.
+// REQUIRES: max_style_bytes reserved in out.
 void draw_glyph(output_buffer& out, rand15& random, const glyph_templates& templates,
-                std::uint16_t code, int size);
+                std::uint16_t code, std::size_t size_index);
 
 }  // namespace snipt
 

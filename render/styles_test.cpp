@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/memory_output.h"
 #include "base/rand15.h"
+#include "render/glyph_sizes.h"
+#include "test/support/memory_output.h"
 #include "test/test_support.h"
 
 namespace snipt {
@@ -56,7 +57,7 @@ TEST(DrawGlyph, OnlyLargeGlyphsDrawTheirVariant) {
     rand15 random = seed_one;
     memory_output out;
     out.buffer().reserve(max_style_bytes);
-    draw_glyph(out.buffer(), random, t, 0x3441, c.size);
+    draw_glyph(out.buffer(), random, t, 0x3441, size_index_of(c.size));
     EXPECT_EQ(out.take(), style_lines(*c.style)) << c.name;
     EXPECT_TRUE(random == c.after) << c.name;
   }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/document.h"
+#include "test/support/render_document.h"
 #include "test/test_support.h"
 
 namespace snipt {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/document.h"
+#include "test/support/render_document.h"
 #include "test/test_support.h"
 
 namespace snipt {

@@ -3,7 +3,9 @@
 # before it: base, text, render, driver. A source may include headers of its
 # own folder and of the folders below it; a test beside the code may also
 # include the helpers in test/. Reports every include that goes upward, and
-# first makes sure that it would catch one.
+# every name of the document's procedure set (sf, chp, showpage, setgray,
+# ...) in a string literal of the two lowest layers, which know nothing of
+# PostScript; first makes sure that it would catch either.
 # Usage: include_layers_test.sh SOURCE_DIR
 set -eu
 [ $# -eq 1 ] || { echo "usage: $0 SOURCE_DIR" >&2; exit 2; }
@@ -46,8 +48,115 @@ expect_equal "upward includes of the planted tree" \
 driver/document.cpp: test/test_support.h
 text/shift_jis.h: render/line.h" "$(upward_includes "$tmp/tree")"
 
+# string_literals FILE...: "file:line: text" for each string literal, its
+# escapes (\n, \") turned into spaces, the line that of the literal's end.
+# Comments, character literals and include lines are skipped; a raw string
+# may span lines.
+string_literals() {
+  awk '
+    FNR == 1 || state == "line comment" { state = "code" }
+    state == "code" && /^[ \t]*#[ \t]*include/ { next }
+    {
+      line = $0
+      for (i = 1; i <= length(line); i++) {
+        c = substr(line, i, 1)
+        if (state == "block comment") {
+          if (substr(line, i, 2) == "*/") { state = "code"; i++ }
+        } else if (state == "raw") {
+          if (substr(line, i, length(raw_end)) == raw_end) {
+            print FILENAME ":" FNR ": " text
+            state = "code"
+            i += length(raw_end) - 1
+          } else {
+            text = text c
+          }
+        } else if (state == "string") {
+          if (c == "\\") { text = text " "; i++ }
+          else if (c == "\"") { print FILENAME ":" FNR ": " text; state = "code" }
+          else text = text c
+        } else if (state == "char") {
+          if (c == "\\") i++
+          else if (c == "\047") state = "code"
+        } else if (substr(line, i, 2) == "//") {
+          state = "line comment"
+          break
+        } else if (substr(line, i, 2) == "/*") {
+          state = "block comment"
+          i++
+        } else if (c == "R" && substr(line, i + 1, 1) == "\"" && substr(line, i - 1, 1) !~ /[A-Za-z0-9_]/) {
+          rest = substr(line, i + 2)
+          delimiter = substr(rest, 1, index(rest, "(") - 1)
+          raw_end = ")" delimiter "\""
+          text = ""
+          state = "raw"
+          i += 2 + length(delimiter)
+        } else if (c == "\"") {
+          text = ""
+          state = "string"
+        } else if (c == "\047") {
+          state = "char"
+        }
+      }
+      if (state == "raw") text = text " "
+    }' "$@"
+}
+
+# postscript_names PROLOG_SOURCE: the names the procedure set defines and the
+# operators it binds them to, one a line. The one-letter ones are left out,
+# as "%s" or "e.g." would match them.
+postscript_names() {
+  string_literals "$1" | sed 's/^[^ ]* //' | grep -o '/[A-Za-z][A-Za-z0-9]*' | cut -c2- |
+    awk 'length($0) > 1' | LC_ALL=C sort -u
+}
+
+# postscript_text NAMES DIR: "file:line: name" for each of the names in the
+# file NAMES found as a word of a string literal in base/ or text/ of the
+# tree in DIR; the tests beside the code may use any text.
+postscript_text() {
+  (cd "$2" && find base text \( -name '*.h' -o -name '*.cpp' \) ! -name '*_test.cpp' | LC_ALL=C sort |
+    while read -r file; do string_literals "$file"; done |
+    awk 'NR == FNR { name[$0] = 1; next }
+      {
+        place = $1
+        sub(/^[^ ]* /, "")
+        n = split($0, word, /[^A-Za-z0-9]+/)
+        for (i = 1; i <= n; i++) if (word[i] in name) print place " " word[i]
+      }' "$1" -)
+}
+
+postscript_names "$source/render/prolog.cpp" > "$tmp/names"
+for name in sf chp tr showpage setgray landscape; do
+  grep -qx "$name" "$tmp/names" || fail "$name is not among the names found in render/prolog.cpp"
+done
+
+# The check itself, on a tree with a known answer.
+mkdir -p "$tmp/ps/base" "$tmp/ps/text"
+cat > "$tmp/ps/base/output.cpp" <<'END'
+// "showpage" in a comment, and "sf" /* in another */
+#include "render/showpage.h"
+const char* a = "%s e.g. \tr";
+const char b = '"'; /* "chp"
+   "chp" */ const char* c = "grestore \"gs\"\r\nshowpage";
+END
+cat > "$tmp/ps/text/shift_jis.h" <<'END'
+const char* d = R"x(line one
+0.5 sg)x" "stroke";
+END
+printf 'const char* e = "chp";\n' > "$tmp/ps/text/shift_jis_test.cpp"
+expect_equal "PostScript text of the planted tree" \
+  "base/output.cpp:5: grestore
+base/output.cpp:5: gs
+base/output.cpp:5: showpage
+text/shift_jis.h:2: line
+text/shift_jis.h:2: sg
+text/shift_jis.h:2: stroke" "$(postscript_text "$tmp/names" "$tmp/ps")"
+
 found=$(upward_includes "$source")
 [ -z "$found" ] || fail "includes that go upward:
+$found"
+
+found=$(postscript_text "$tmp/names" "$source")
+[ -z "$found" ] || fail "PostScript text in base/ or text/, which know nothing of it:
 $found"
 
 [ "$failures" -eq 0 ]

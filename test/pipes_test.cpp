@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/document.h"
+#include "test/support/render_document.h"
 #include "test/test_support.h"
 
 namespace snipt {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/document.h"
 #include "test/document_check.h"
+#include "test/support/render_document.h"
 #include "test/test_support.h"
 
 namespace snipt {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "base/rand15.h"
-#include "driver/document.h"
 #include "test/test_support.h"
 
 namespace snipt {

@@ -10,7 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "driver/document.h"
+#include "base/rand15.h"
+#include "test/support/render_document.h"
 
 namespace snipt::test {
 const program real_programs[2] = {

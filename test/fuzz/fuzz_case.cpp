@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "driver/document.h"
 #include "test/document_check.h"
+#include "test/support/render_document.h"
 
 namespace snipt::test {
 namespace {

@@ -1,9 +1,9 @@
-#include "driver/prolog.h"
+#include "render/prolog.h"
 
 #include <gtest/gtest.h>
 
-#include "base/memory_output.h"
-#include "driver/document.h"
+#include "test/support/memory_output.h"
+#include "test/support/render_document.h"
 #include "test/test_support.h"
 
 namespace snipt {

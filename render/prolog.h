@@ -1,7 +1,7 @@
 // The text that opens and closes every document: header comments, the
 // procedure set the fragments are written in, and the trailer.
-#ifndef SNIPT_DRIVER_PROLOG_H_
-#define SNIPT_DRIVER_PROLOG_H_
+#ifndef SNIPT_RENDER_PROLOG_H_
+#define SNIPT_RENDER_PROLOG_H_
 
 #include <cstdint>
 
@@ -16,4 +16,4 @@ void emit_trailer(output_buffer& out, std::int64_t pages);
 
 }  // namespace snipt
 
-#endif  // SNIPT_DRIVER_PROLOG_H_
+#endif  // SNIPT_RENDER_PROLOG_H_

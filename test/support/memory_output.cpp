@@ -1,5 +1,5 @@
 // The output buffer in memory.
-#include "base/memory_output.h"
+#include "test/support/memory_output.h"
 
 #include <utility>
 

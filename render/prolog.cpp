@@ -1,5 +1,5 @@
 // The document prolog and trailer.
-#include "driver/prolog.h"
+#include "render/prolog.h"
 
 #include <string_view>
 
@@ -63,9 +63,7 @@ void emit_prolog(output_buffer& out) {
 
 void emit_trailer(output_buffer& out, std::int64_t pages) {
   out.reserve(64);
-  out.put("%%Trailer\r\n%%Pages: ");
-  out.put_int(pages);
-  out.put("\r\n%%EOF\r\n");
+  out.put("%%Trailer\r\n%%Pages: ", pages, "\r\n%%EOF\r\n");
 }
 
 }  // namespace snipt

@@ -1,7 +1,7 @@
 // An output buffer whose blocks collect in memory, for documents that are
 // wanted as a string.
-#ifndef SNIPT_BASE_MEMORY_OUTPUT_H_
-#define SNIPT_BASE_MEMORY_OUTPUT_H_
+#ifndef SNIPT_TEST_SUPPORT_MEMORY_OUTPUT_H_
+#define SNIPT_TEST_SUPPORT_MEMORY_OUTPUT_H_
 
 #include <string>
 
@@ -26,4 +26,4 @@ class memory_output {
 
 }  // namespace snipt
 
-#endif  // SNIPT_BASE_MEMORY_OUTPUT_H_
+#endif  // SNIPT_TEST_SUPPORT_MEMORY_OUTPUT_H_

@@ -1,8 +1,8 @@
 // What the writing direction and the page orientation decide, in one value:
 // where pages start, how lines follow each other, which way the pen moves and
 // how glyphs are jittered about it, and the direction's font encoding.
-#ifndef SNIPT_BASE_GEOMETRY_H_
-#define SNIPT_BASE_GEOMETRY_H_
+#ifndef SNIPT_RENDER_GEOMETRY_H_
+#define SNIPT_RENDER_GEOMETRY_H_
 
 #include <cstdint>
 #include <string_view>
@@ -94,4 +94,4 @@ constexpr geometry geometry_of(const build_settings& settings) {
 
 }  // namespace snipt
 
-#endif  // SNIPT_BASE_GEOMETRY_H_
+#endif  // SNIPT_RENDER_GEOMETRY_H_
