@@ -22,7 +22,8 @@ A second way to the glyph checks the first for the symbols (rows 1 to 8):
 the character's glyph in the cmap, in full-width form, must have the same
 outline as the CID's, save for the codes in CHARACTER_GLYPHS.
 
-Run with the old prelude, whole_set lists the codes it drew wrongly.
+Run against a snipt-render with another prelude or font map, whole_set lists
+every code drawn from another glyph.
 """
 
 import base64
@@ -421,7 +422,9 @@ def check_whole_set(render, source, workdir):
         font = fonts[name]
         empty[where] = set()
         for pdf_font, code in shown:
-            cid = read_cmap_cached(pdf_font.encoding).get(code)
+            if pdf_font.encoding not in cmaps:
+                fail("%s: a font with the encoding %s in the PDF" % (where, pdf_font.encoding))
+            cid = cmaps[pdf_font.encoding].get(code)
             drawn = pdf_font.outline(cid if cid is not None else 0)
             glyph = font.glyph(code, cmaps[direction].get(code), direction)
             expected = outline(font.glyf, glyph) if glyph else ()
@@ -430,7 +433,7 @@ def check_whole_set(render, source, workdir):
             # A code with no glyph is the README table's to tell.
             if drawn != expected and glyph:
                 problems.append("%s: %s: drawn from another glyph than %s"
-                                % (where, describe(code), glyph or "an empty one"))
+                                % (where, describe(code), glyph))
 
     readme = readme_empty_codes(source)
     for where, codes_empty in empty.items():
@@ -441,15 +444,6 @@ def check_whole_set(render, source, workdir):
         print(problem)
     if problems:
         fail("%d codes or checks wrong" % len(problems))
-
-
-CMAP_CACHE = {}
-
-
-def read_cmap_cached(name):
-    if name not in CMAP_CACHE:
-        CMAP_CACHE[name] = read_cmap(name)
-    return CMAP_CACHE[name]
 
 
 def read_png_gray(path):
