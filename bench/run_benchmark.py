@@ -10,7 +10,8 @@ in bench/corpus/, which git ignores. Needs: manpages-ja, valgrind, strace and
 GNU time (apt-get install manpages-ja valgrind strace time).
 
 Prints input and output MB/s, instructions per glyph and for a one-line
-input under callgrind, peak resident memory on the corpus and on a single
+input under callgrind, the CPU time of snipt -u on the corpus in UTF-8
+against iconv piped into snipt, peak resident memory on the corpus and on a single
 line of 1 GiB, the sizes of the program's writes, and the time against cat
 copying the same output, through a pipe to cat against straight to
 /dev/null, and against the plain stdio port, the commands run in turn round
@@ -22,6 +23,7 @@ import glob
 import gzip
 import os
 import re
+import resource
 import statistics
 import subprocess
 import sys
@@ -36,7 +38,8 @@ ONE_LINE = "日本語の一行\n".encode("shift_jis")
 
 TARGETS = {
     "instructions per glyph": ("<=", 600),
-    "instructions, one-line input (millions)": ("<=", 1.0),
+    "instructions, one-line input (thousands)": ("<=", 250),
+    "CPU of snipt -u / of iconv | snipt": ("<=", 1.5),
     "peak RSS, corpus (MiB)": ("<=", 8),
     "peak RSS, 1 GiB line (MiB)": ("<=", 8),
     "smallest write but the last (KiB)": (">=", 64),
@@ -125,6 +128,18 @@ def instructions(command, stdin_path):
     if m is None:
         fail("callgrind printed no total:\n" + r.stderr)
     return int(m.group(1))
+
+
+def median_cpu_seconds(shell_command, rounds):
+    """The median CPU time, user and system, of a shell command and all it
+    starts, output to /dev/null."""
+    times = []
+    for _ in range(rounds):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        subprocess.run(["sh", "-c", shell_command + " > /dev/null"], check=True)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        times.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+    return statistics.median(times)
 
 
 def peak_rss_kib(command, feed):
@@ -241,14 +256,30 @@ def main():
     figures["time through a pipe to cat / to /dev/null"] = t["snipt | cat"] / t["snipt"]
     figures["printf port time / snipt_seeded time"] = t["printf_port"] / t["snipt_seeded"]
 
+    # The corpus in UTF-8, all of it text CP932 holds, read with -u and
+    # through iconv: the two give one document.
+    utf8 = os.path.join(CORPUS_DIR, "manpages-ja.utf8")
+    subprocess.run(f"iconv -f CP932 -t UTF-8 < {corpus} > {utf8}", shell=True, check=True)
+    direct = f"{snipt} -u -s 1 < {utf8}"
+    piped = f"iconv -f UTF-8 -t CP932 < {utf8} | {snipt} -s 1"
+    if (subprocess.run(direct, shell=True, capture_output=True, check=True).stdout
+            != subprocess.run(piped, shell=True, capture_output=True, check=True).stdout):
+        fail("snipt -u and iconv | snipt write different documents")
+    cpu_direct = median_cpu_seconds(direct, args.rounds)
+    cpu_piped = median_cpu_seconds(piped, args.rounds)
+    os.remove(utf8)
+    print(f"\nCPU, median of {args.rounds} rounds: snipt -u {cpu_direct * 1000:.1f} ms, "
+          f"iconv | snipt {cpu_piped * 1000:.1f} ms")
+    figures["CPU of snipt -u / of iconv | snipt"] = cpu_direct / cpu_piped
+
     if not args.skip_callgrind:
         figures["instructions per glyph"] = instructions(seeded_command, corpus) / glyphs
-        # Starting the process is most of a short run.
+        # Starting the process, options and all, is most of a short run.
         with tempfile.NamedTemporaryFile("wb", dir=CORPUS_DIR) as line:
             line.write(ONE_LINE)
             line.flush()
-            figures["instructions, one-line input (millions)"] = (
-                instructions([snipt], line.name) / 1e6)
+            figures["instructions, one-line input (thousands)"] = (
+                instructions([snipt, "-s", "1"], line.name) / 1e3)
         # The port takes twenty times as long under callgrind: a slice does.
         cut = text.index(b"\n", 1 << 19) + 1
         with tempfile.NamedTemporaryFile("wb", dir=CORPUS_DIR) as part:

@@ -40,7 +40,7 @@ fi
 section_titles() {
   grep -E '^[A-Z][A-Z ]+$' "$tmp/$1.txt" | tr '\n' '|'
 }
-expected="NAME|SYNOPSIS|DESCRIPTION|EXIT STATUS|ENVIRONMENT|EXAMPLES|FILES|SEE ALSO|"
+expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|ENVIRONMENT|EXAMPLES|FILES|SEE ALSO|"
 [ "$(section_titles snipt)" = "$expected" ] ||
   fail "snipt sections: expected [$expected], got [$(section_titles snipt)]"
 expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|DIAGNOSTICS|EXAMPLES|FILES|SEE ALSO|"
@@ -59,7 +59,12 @@ for message in "snipt-render: gs not found: install ghostscript" \
 done
 for message in "snipt: read error: message" "snipt: write error: message" \
     "snipt: SOURCE_DATE_EPOCH is not a number of seconds: value" \
-    "snipt: arguments are ignored; the text is read from standard input"; do
+    "snipt: arguments are ignored; the text is read from standard input" \
+    "snipt: line 3: U+1F600 has no Shift-JIS form; drawn as" \
+    "snipt: the input looks like UTF-8; use -u to read it as such" \
+    "snipt: line n: the input is not UTF-8" \
+    "Try 'snipt --help' for more information." \
+    "snipt: write error: File too large"; do
   grep -qF "$message" "$tmp/snipt.txt" || fail "snipt(1) lacks: $message"
 done
 

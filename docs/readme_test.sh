@@ -70,12 +70,16 @@ glyph_codes() {
        glyph && match($0, /<[0-9a-f][0-9a-f][0-9a-f][0-9a-f]>/) { print substr($0, RSTART + 1, 4); glyph = 0 }' "$1"
 }
 
-# check_collage COMMAND WHAT: the filter of an "iconv ... | FILTER | ..."
-# recipe draws every character of notes.txt, ～ (JIS 2141) as glyph 12 and
-# — (213d) as glyph 21, where the text has them.
+# check_collage COMMAND WHAT: the filter of an "iconv ... | FILTER | ..." or
+# a "FILTER -u ... < notes.txt | ..." recipe draws every character of
+# notes.txt, ～ (JIS 2141) as glyph 12 and — (213d) as glyph 21, where the
+# text has them.
 check_collage() {
-  filter=${1#* | }
-  run "${1%% | *} | ${filter%% | *} > collage.ps" "$2" || return
+  case $1 in
+    iconv*) filter=${1#* | } first="${1%% | *} | ${filter%% | *}" ;;
+    *) first=${1%% | *} ;;
+  esac
+  run "$first > collage.ps" "$2" || return
   characters=$(tr -d '\n' < "$work/notes.txt" | iconv -f UTF-8 -t UTF-32LE | wc -c)
   glyph_codes "$work/collage.ps" > "$tmp/codes"
   expect_equal "[$2] glyphs" $((characters / 4)) "$(wc -l < "$tmp/codes")"
@@ -97,6 +101,16 @@ while IFS= read -r command; do
         fail "[$command] a pipeline with a failed conversion passes"
       ;;
     "iconv -f UTF-8 -t "*" notes.txt | "*)
+      in_build=$(printf '%s\n' "$command" | sed "s#\./build/#$build/#g")
+      run "$in_build" "$command" && check_outputs "$command" && check_collage "$in_build" "$command"
+      ;;
+    "for s in 1 2 3 4 5; do "*)
+      run "$command" "$command" &&
+        for s in 1 2 3 4 5; do
+          [ -s "$work/notes-$s.pdf" ] || fail "[$command] wrote no notes-$s.pdf"
+        done
+      ;;
+    *"snipt -u "*"< notes.txt | "* | *"sniptv -u "*"< notes.txt | "*)
       in_build=$(printf '%s\n' "$command" | sed "s#\./build/#$build/#g")
       run "$in_build" "$command" && check_outputs "$command" && check_collage "$in_build" "$command"
       ;;

@@ -52,13 +52,47 @@ void finish_line(document& doc) {
   doc.reader.in_line = false;
 }
 
+// The paper's far edge as a coordinate along the line, in whole points
+// inside A4 (595.3 by 841.9 points, turned on a landscape page): the right
+// edge across a line, the bottom edge, y = 0, down a column.
+std::int64_t far_edge(const geometry& geo) {
+  if (geo.along.x == 0) return 0;
+  return geo.landscape ? 841 : 595;
+}
+
+// Starts the next line in the middle of an input line. A new page closes
+// the line's save before its showpage and opens another after its comment,
+// so that every page stands alone. A glyph that is the first of its line
+// stays there, whatever its size.
+void break_line(void* context) {
+  document& doc = *static_cast<document*>(context);
+  point& pen = doc.glyphs.pen;
+  if (pen.x == doc.layout.line_start.x && pen.y == doc.layout.line_start.y) return;
+  const bool ends_page = doc.layout.line_on_page >= doc.geo.lines_per_page;
+  if (ends_page) {
+    doc.out.reserve(16);
+    doc.out.put("restore\r\n");
+  }
+  next_line(doc.out, doc.layout, pen, doc.geo);
+  if (ends_page) {
+    doc.out.reserve(8);
+    doc.out.put("save\r\n");
+  }
+}
+
 }  // namespace
 
-document::document(const build_settings& settings, std::uint16_t seed, output_buffer& o)
+document::document(const build_settings& settings, std::uint16_t seed, output_buffer& o, bool wrap)
     : geo(geometry_of(settings)),
       templates(make_glyph_templates(geo)),
       out(o),
-      glyphs{out, rand15(seed), {}, geo, templates} {}
+      glyphs{out, rand15(seed), {}, geo, templates} {
+  if (wrap) {
+    glyphs.far_limit = far_edge(geo);
+    glyphs.break_line = break_line;
+    glyphs.context = this;
+  }
+}
 
 void begin_document(document& doc) {
   emit_prolog(doc.out);
@@ -111,6 +145,8 @@ void end_document(document& doc) {
   emit_trailer(doc.out, doc.layout.page_number);
   doc.out.flush();
 }
+
+void abandon_document(document& doc) { doc.out.flush(); }
 
 std::string render_document(memory_output& out, const build_settings& settings, std::uint16_t seed,
                             std::string_view input, const read_sizes& reads) {

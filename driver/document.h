@@ -30,7 +30,10 @@ struct line_reader {
 };
 
 struct document {
-  document(const build_settings& settings, std::uint16_t seed, output_buffer& out);
+  // With wrap, a glyph whose patch would run off the paper's far edge starts
+  // the next line (or column), which may begin a new page.
+  document(const build_settings& settings, std::uint16_t seed, output_buffer& out,
+           bool wrap = false);
   document(const document&) = delete;
   document& operator=(const document&) = delete;
 
@@ -54,6 +57,10 @@ inline bool input_ended(const document& doc) { return doc.reader.ended; }
 // Ends a last line without LF, ends the page in progress, writes the trailer
 // and flushes the output.
 void end_document(document& doc);
+
+// Ends a run that failed: flushes what is written, as it is, without the
+// trailer, so that no reader takes the document for a whole one.
+void abandon_document(document& doc);
 
 // How many bytes, at least 1, the read at this offset of the input takes;
 // more than are left takes the rest.

@@ -1,9 +1,9 @@
 // The entry of snipt and sniptv, which differ only in the writing direction
-// they are built with. Arguments are ignored, but pointed out.
+// they are built with.
 #include "driver/run.h"
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
   const snipt::build_settings settings{snipt::writing_direction::SNIPT_WRITING,
                                        snipt::page_orientation::portrait};
-  return snipt::run_process(settings, SNIPT_PROGRAM_NAME, argc - 1);
+  return snipt::run_process(settings, SNIPT_PROGRAM_NAME, SNIPT_VERSION, argc, argv);
 }

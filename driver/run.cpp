@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 
 #include "driver/document.h"
 #include "driver/environment.h"
+#include "driver/options.h"
+#include "text/utf8.h"
 
 namespace snipt {
 namespace {
@@ -98,14 +101,35 @@ void report(const char* program, const char* what, int error) {
 std::uint16_t clock_seed() { return seed_of_second(std::time(nullptr)); }
 
 int run_program(const build_settings& settings, const char* program, std::uint16_t seed,
-                int input_fd, int output_fd) {
+                int input_fd, int output_fd, const run_choices& choices) {
+  std::optional<utf8_decoder> decoder;
+  if (choices.utf8) {
+    decoder.emplace();
+    if (!decoder->ready()) {
+      report(program, "cannot decode UTF-8 to Shift-JIS", errno);
+      return 1;
+    }
+  }
   grow_pipe(output_fd);
   output_buffer out([output_fd](std::string_view block) { return write_all(output_fd, block); });
-  document doc(settings, seed, out);
+  document doc(settings, seed, out, choices.wrap);
   begin_document(doc);
   // Every read fills the buffer before the reader looks at it.
   auto buffer = std::make_unique_for_overwrite<unsigned char[]>(read_block_size);
+  std::string decoded;
+  utf8_hint hint;
+  std::uint64_t reported_line = 0;
+  const utf8_decoder::on_missing on_missing = [&](std::uint64_t line, char32_t code_point) {
+    if (line == reported_line) return;
+    reported_line = line;
+    std::fprintf(stderr, "%s: line %llu: U+%04lX has no Shift-JIS form; drawn as \u3013\n", program,
+                 static_cast<unsigned long long>(line), static_cast<unsigned long>(code_point));
+  };
+  auto give_hint = [program] {
+    std::fprintf(stderr, "%s: the input looks like UTF-8; use -u to read it as such\n", program);
+  };
   int read_error = 0;
+  bool decoded_all = true;
   while (!input_ended(doc) && out.error() == 0) {
     ssize_t n = read_some(input_fd, buffer.get(), read_block_size);
     if (n < 0) {
@@ -113,25 +137,77 @@ int run_program(const build_settings& settings, const char* program, std::uint16
       break;
     }
     if (n == 0) break;
-    feed_input(doc, buffer.get(), static_cast<std::size_t>(n));
+    std::size_t size = static_cast<std::size_t>(n);
+    if (!decoder) {
+      if (!hint.done() && hint.feed(buffer.get(), size)) give_hint();
+      feed_input(doc, buffer.get(), size);
+      continue;
+    }
+    // Nothing after the first Ctrl-Z is text, so nothing there is decoded;
+    // it cannot stand inside a UTF-8 sequence.
+    if (const void* z = std::memchr(buffer.get(), 0x1A, size)) {
+      size = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - buffer.get()) + 1;
+    }
+    decoded.clear();
+    decoded_all = decoder->decode(buffer.get(), size, decoded, on_missing);
+    feed_input(doc, reinterpret_cast<const unsigned char*>(decoded.data()), decoded.size());
+    if (!decoded_all) break;
   }
-  // What was read is kept: a failed read ends the document as the end of
-  // input does, so the output is still a complete document.
-  end_document(doc);
+  if (read_error == 0 && out.error() == 0) {
+    if (decoder && decoded_all && !input_ended(doc)) decoded_all = decoder->finish();
+    if (!decoder && hint.finish()) give_hint();
+  }
+  if (!decoded_all) {
+    std::fprintf(stderr, "%s: line %llu: the input is not UTF-8\n", program,
+                 static_cast<unsigned long long>(decoder->line()));
+  }
+  // A failed run's document ends without its trailer, so that it cannot be
+  // taken for the whole text.
+  const bool failed = read_error != 0 || !decoded_all || out.error() != 0;
+  if (failed) {
+    abandon_document(doc);
+  } else {
+    end_document(doc);
+  }
   int write_error = out.error();
   if (write_error == 0 && ::close(output_fd) != 0) write_error = errno;
   if (read_error != 0) report(program, "read error", read_error);
   if (write_error != 0) report(program, "write error", write_error);
-  return read_error != 0 || write_error != 0 ? 1 : 0;
+  return failed || write_error != 0 ? 1 : 0;
 }
 
-int run_process(const build_settings& settings, const char* program, int argument_count) {
-  if (argument_count > 0) {
+int run_process(build_settings settings, const char* program, const char* version, int argc,
+                const char* const* argv) {
+  const parsed_options parsed = parse_options(argc, argv);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program,
+                 parsed.error.c_str(), program);
+    return 2;
+  }
+  const options& o = parsed.opts;
+  if (o.help || o.version) {
+    const std::string text =
+        o.help ? usage_text(program, settings.writing == writing_direction::vertical)
+               : std::string(program) + " " + version + "\n";
+    int error = write_all(STDOUT_FILENO, text);
+    if (error == 0 && ::close(STDOUT_FILENO) != 0) error = errno;
+    if (error == 0) return 0;
+    report(program, "write error", error);
+    return 1;
+  }
+  if (o.ignored_arguments > 0) {
     std::fprintf(stderr, "%s: arguments are ignored; the text is read from standard input\n",
                  program);
   }
-  std::uint16_t seed = clock_seed();
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+  // Past a file-size limit a write then fails with EFBIG and is reported
+  // like any write error, instead of the signal ending the process unheard.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+  std::uint16_t seed = 0;
+  if (o.seed) {
+    seed = *o.seed;
+  } else if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
     std::optional<std::uint64_t> seconds = parse_epoch_seconds(epoch);
     if (!seconds) {
       std::fprintf(stderr, "%s: SOURCE_DATE_EPOCH is not a number of seconds: %s\n", program,
@@ -140,8 +216,11 @@ int run_process(const build_settings& settings, const char* program, int argumen
     }
     // Past 2^63 the conversion wraps, which keeps the low 16 bits.
     seed = seed_of_second(static_cast<std::int64_t>(*seconds));
+  } else {
+    seed = clock_seed();
   }
-  return run_program(settings, program, seed, STDIN_FILENO, STDOUT_FILENO);
+  if (o.landscape) settings.page = page_orientation::landscape;
+  return run_program(settings, program, seed, STDIN_FILENO, STDOUT_FILENO, {o.utf8, o.wrap});
 }
 
 }  // namespace snipt

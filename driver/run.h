@@ -12,18 +12,27 @@ namespace snipt {
 // The seed of a run started now: the low 16 bits of the clock in seconds.
 std::uint16_t clock_seed();
 
-// Writes the document for input_fd to output_fd and returns the exit status:
-// 0, or 1 after a read or write failure, reported as "program: ..." on
-// standard error. A pipe on output_fd is grown first, and non-blocking
-// descriptors are waited for.
-int run_program(const build_settings& settings, const char* program, std::uint16_t seed,
-                int input_fd, int output_fd);
+// How a run reads its input and sets its lines, beyond the build settings.
+struct run_choices {
+  bool utf8 = false;  // the input is UTF-8, decoded to Shift-JIS
+  bool wrap = false;  // a glyph that would run off the paper starts the next line
+};
 
-// The whole run of snipt or sniptv from standard input to standard output:
-// points out ignored arguments, takes the seed from SOURCE_DATE_EPOCH when
-// it is set and from the clock otherwise. Returns the exit status: 2 for a
+// Writes the document for input_fd to output_fd and returns the exit status:
+// 0, or 1 after a read, decoding or write failure, reported as
+// "program: ..." on standard error, the document then left without its
+// trailer. A pipe on output_fd is grown first, and non-blocking descriptors
+// are waited for.
+int run_program(const build_settings& settings, const char* program, std::uint16_t seed,
+                int input_fd, int output_fd, const run_choices& choices = {});
+
+// The whole run of snipt or sniptv from standard input to standard output,
+// by its command line: points out ignored arguments, takes the seed from -s,
+// else from SOURCE_DATE_EPOCH when it is set, else from the clock. Returns
+// the exit status: 0 after --help or --version, 2 for a usage error or a
 // malformed SOURCE_DATE_EPOCH, with nothing written, else as run_program.
-int run_process(const build_settings& settings, const char* program, int argument_count);
+int run_process(build_settings settings, const char* program, const char* version, int argc,
+                const char* const* argv);
 
 }  // namespace snipt
 

@@ -20,15 +20,28 @@ constexpr std::size_t max_fragment_bytes = 1024;
 static_assert(fragment_frame_bytes + max_clip_patch_bytes + max_style_bytes <= max_fragment_bytes);
 static_assert(max_fragment_bytes <= output_buffer::max_reserve);
 
-// A glyph's size in points, with its half and the pen step after it less
-// the step's random part.
+// A glyph's size in points, with its half, the pen step after it less the
+// step's random part, and how far its patch may reach from its centre.
 struct glyph_size {
   int points;
   std::int64_t half;
   std::int64_t step;
+  std::int64_t reach;
 };
 
-constexpr glyph_size size_of(int points) { return {points, points / 2, points / 3 + points}; }
+// A corner of the clip patch lies at most (size - o + d - 1) / 2 from the
+// centre in x and in y, d being size / 10 and o half of d (the square of a
+// small glyph: 5); turned by the tilt, at most 4 degrees, a corner moves out
+// by up to cos 4 + sin 4 < 1.0674 of that.
+constexpr std::int64_t patch_reach(int points) {
+  const int d = points / 10;
+  const int corner = points < 20 ? 5 : (points - d / 2 + d - 1) / 2;
+  return (corner * 10674 + 9999) / 10000;
+}
+
+constexpr glyph_size size_of(int points) {
+  return {points, points / 2, points / 3 + points, patch_reach(points)};
+}
 
 // By the draw modulo 7: 10 times the draw when that is at least 30, else 10.
 // A table, as a branch on a random draw would be mispredicted half the time.
@@ -36,6 +49,19 @@ const glyph_size& draw_glyph_size(rand15& random) {
   static constexpr glyph_size sizes[7] = {size_of(10), size_of(10), size_of(10), size_of(30),
                                           size_of(40), size_of(50), size_of(60)};
   return sizes[draw(random) % 7];
+}
+
+// Starts the next line when the glyph's patch would reach past the far
+// limit. Out of line, so that placing glyphs with no line breaker pays for
+// one test alone.
+[[gnu::noinline]] void break_line_before(glyph_writer& w, const glyph_size& size,
+                                         std::int64_t x_jitter, std::int64_t y_jitter) {
+  const point& along = w.geo.along;
+  const std::int64_t centre_x = w.pen.x + along.x * size.half + x_jitter;
+  const std::int64_t centre_y = w.pen.y + along.y * size.half + y_jitter;
+  if (along.x * centre_x + along.y * centre_y + size.reach > w.far_limit) {
+    w.break_line(w.context);
+  }
 }
 
 }  // namespace
@@ -62,6 +88,9 @@ void place_glyph(glyph_writer& w, std::uint16_t code) {
   const std::int64_t x_jitter = geo.x_jitter.of(draw(local));
   const int tilt = static_cast<int>(draw(local) % 8) - 4;  // -4 to +3 degrees
   random = local;
+  if (w.break_line != nullptr) [[unlikely]] {
+    break_line_before(w, size, x_jitter, y_jitter);
+  }
   out.reserve(max_fragment_bytes);
   out.put("gs\r\n");
   // The origin is the centre of the patch, half a size along the line from

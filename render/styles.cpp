@@ -59,15 +59,16 @@ constexpr std::string_view code_placeholder = "0000";
 constexpr char hex_digits[] = "0123456789abcdef";
 
 // Expands the lines onto the template, each ending in CR LF, leaving room
-// for the code where "%x" stands.
+// for the code where "%x" stands. The text between conversions goes on in
+// one piece: the templates are made at the start of every run.
 void append_lines(glyph_template& t, lines formats, const template_values& v) {
   std::string& text = t.text;
   for (std::string_view format : formats) {
     for (std::size_t i = 0; i < format.size(); ++i) {
-      if (format[i] != '%') {
-        text += format[i];
-        continue;
-      }
+      const std::size_t percent = std::min(format.find('%', i), format.size());
+      text.append(format.substr(i, percent - i));
+      i = percent;
+      if (i == format.size()) break;
       switch (format[++i]) {
         case 's':
           text += v.start_point;
@@ -99,6 +100,22 @@ void append_lines(glyph_template& t, lines formats, const template_values& v) {
   }
 }
 
+// The lines of head, which hold no code, before those of tail.
+glyph_template joined(const glyph_template& head, const glyph_template& tail) {
+  glyph_template t;
+  t.text.reserve(head.text.size() + tail.text.size());
+  t.text = head.text;
+  t.text += tail.text;
+  if (t.text.size() > max_style_bytes) {
+    throw std::length_error("a style is longer than the room a glyph's fragment has for it");
+  }
+  t.code_count = tail.code_count;
+  for (std::size_t i = 0; i < glyph_template::max_codes; ++i) {
+    t.code_at[i] = static_cast<std::uint16_t>(head.text.size() + tail.code_at[i]);
+  }
+  return t;
+}
+
 }  // namespace
 
 glyph_templates make_glyph_templates(const geometry& geo) {
@@ -107,14 +124,16 @@ glyph_templates make_glyph_templates(const geometry& geo) {
   const std::string small_start = std::to_string(geo.small_glyph_start.x) + " " +
                                   std::to_string(geo.small_glyph_start.y) + " mv";
   append_lines(t.small_glyph, {small_start, "/Ryumin-Light-%c %d sf", "<%x> s"}, v);
+  // Only the first lines depend on the size: each variant is expanded once
+  // and put after the lines of every size.
+  glyph_template variants[8];
+  for (int j = 0; j < 8; ++j) append_lines(variants[j], variant_lines[j], v);
   for (int i = 0; i < 4; ++i) {
     v.size = 30 + 10 * i;
-    for (int j = 0; j < 8; ++j) {
-      // The scale, font and patch edge for the size, then the variant.
-      append_lines(t.large_glyphs[i][j],
-                   {"%d %d scale", "/GothicBBB-Medium-%c .8 sf", "clippath 0.3 sg 0 lw st"}, v);
-      append_lines(t.large_glyphs[i][j], variant_lines[j], v);
-    }
+    // The scale, font and patch edge for the size, then the variant.
+    glyph_template head;
+    append_lines(head, {"%d %d scale", "/GothicBBB-Medium-%c .8 sf", "clippath 0.3 sg 0 lw st"}, v);
+    for (int j = 0; j < 8; ++j) t.large_glyphs[i][j] = joined(head, variants[j]);
   }
   return t;
 }

@@ -1,6 +1,8 @@
-// The real programs' command line and environment: arguments are pointed
-// out and ignored, and SOURCE_DATE_EPOCH stands for the clock or, when it
-// is malformed, stops the run before any output.
+// The real programs' command line and environment: the options choose the
+// seed, the pages and what is printed in place of a document; anything else
+// is pointed out and ignored; SOURCE_DATE_EPOCH stands for the clock or,
+// when it is malformed, stops the run before any output; a usage error
+// writes nothing and exits 2.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,7 +14,9 @@
 namespace snipt {
 namespace {
 
-TEST(CommandLine, ArgumentsAreIgnoredWithAHintAndSourceDateEpochFixesTheSeed) {
+constexpr const char* ignored = "arguments are ignored; the text is read from standard input";
+
+TEST(CommandLine, OptionsAndSourceDateEpochChooseTheDocument) {
   const std::string input = test::example_text();
   const struct {
     const char* name;
@@ -20,34 +24,105 @@ TEST(CommandLine, ArgumentsAreIgnoredWithAHintAndSourceDateEpochFixesTheSeed) {
     const char* arguments;
     int status;
     const char* message;                // after "program: ", or "" for none
+    bool usage_error;                   // the message is followed by the hint at --help
     std::optional<std::uint16_t> seed;  // of the document written, or none
+    bool landscape;
   } cases[] = {
-      {"epoch 0", "SOURCE_DATE_EPOCH=0", "", 0, "", 0},
-      {"epoch of a date", "SOURCE_DATE_EPOCH=1735689600", "", 0, "", 1735689600 & 0xFFFF},
-      {"epoch past 32 bits", "SOURCE_DATE_EPOCH=4294967297", "", 0, "", 1},
-      {"largest epoch", "SOURCE_DATE_EPOCH=18446744073709551615", "", 0, "", 0xFFFF},
-      {"arguments", "SOURCE_DATE_EPOCH=65537", " notes.sjis -v", 0,
-       "arguments are ignored; the text is read from standard input", 1},
-      {"an empty argument", "SOURCE_DATE_EPOCH=2", " ''", 0,
-       "arguments are ignored; the text is read from standard input", 2},
+      {"epoch 0", "SOURCE_DATE_EPOCH=0", "", 0, "", false, 0, false},
+      {"epoch of a date", "SOURCE_DATE_EPOCH=1735689600", "", 0, "", false, 1735689600 & 0xFFFF,
+       false},
+      {"epoch past 32 bits", "SOURCE_DATE_EPOCH=4294967297", "", 0, "", false, 1, false},
+      {"largest epoch", "SOURCE_DATE_EPOCH=18446744073709551615", "", 0, "", false, 0xFFFF, false},
+      {"arguments", "SOURCE_DATE_EPOCH=65537", " notes.sjis -", 0, ignored, false, 1, false},
+      {"an empty argument", "SOURCE_DATE_EPOCH=2", " ''", 0, ignored, false, 2, false},
       {"empty epoch", "SOURCE_DATE_EPOCH=", "", 2,
-       "SOURCE_DATE_EPOCH is not a number of seconds: ", std::nullopt},
+       "SOURCE_DATE_EPOCH is not a number of seconds: ", false, std::nullopt, false},
       {"epoch not a number", "SOURCE_DATE_EPOCH=now", "", 2,
-       "SOURCE_DATE_EPOCH is not a number of seconds: now", std::nullopt},
+       "SOURCE_DATE_EPOCH is not a number of seconds: now", false, std::nullopt, false},
       {"negative epoch", "SOURCE_DATE_EPOCH=-1", "", 2,
-       "SOURCE_DATE_EPOCH is not a number of seconds: -1", std::nullopt},
+       "SOURCE_DATE_EPOCH is not a number of seconds: -1", false, std::nullopt, false},
       {"epoch past 64 bits", "SOURCE_DATE_EPOCH=18446744073709551616", "", 2,
-       "SOURCE_DATE_EPOCH is not a number of seconds: 18446744073709551616", std::nullopt},
+       "SOURCE_DATE_EPOCH is not a number of seconds: 18446744073709551616", false, std::nullopt,
+       false},
+      {"-s wins over the epoch", "SOURCE_DATE_EPOCH=9", " -s 5", 0, "", false, 5, false},
+      {"-s over a malformed epoch", "SOURCE_DATE_EPOCH=now", " -s5", 0, "", false, 5, false},
+      {"--seed=N keeps the low 16 bits", "", " --seed=65541", 0, "", false, 5, false},
+      {"--seed N", "", " --seed 7", 0, "", false, 7, false},
+      {"a long option's beginning", "", " --se 7", 0, "", false, 7, false},
+      {"the last seed counts", "", " -s 1 -s 8", 0, "", false, 8, false},
+      {"-l", "", " -l -s 3", 0, "", false, 3, true},
+      {"clustered, the seed last", "", " -ls3", 0, "", false, 3, true},
+      {"--landscape after an argument", "", " notes --landscape --seed=3", 0, ignored, false, 3,
+       true},
+      {"-- ends the options", "", " -s 4 -- -l", 0, ignored, false, 4, false},
+      {"a seed not a number", "", " -s 12x", 2, "the seed is not a decimal number: '12x'", true,
+       std::nullopt, false},
+      {"a negative seed", "", " --seed=-1", 2, "the seed is not a decimal number: '-1'", true,
+       std::nullopt, false},
+      {"an empty seed", "", " --seed=", 2, "the seed is not a decimal number: ''", true,
+       std::nullopt, false},
+      {"-s without its number", "", " -s", 2, "option requires an argument -- 's'", true,
+       std::nullopt, false},
+      {"--seed without its number", "", " --seed", 2, "option '--seed' requires an argument", true,
+       std::nullopt, false},
+      {"an unknown letter", "", " -l -x", 2, "invalid option -- 'x'", true, std::nullopt, false},
+      {"an unknown name", "", " --colour", 2, "unrecognized option '--colour'", true, std::nullopt,
+       false},
+      {"a value for --wrap", "", " --wrap=yes", 2, "option '--wrap' doesn't allow an argument",
+       true, std::nullopt, false},
+      {"a usage error after an argument", "", " notes -q", 2, "invalid option -- 'q'", true,
+       std::nullopt, false},
   };
   for (const test::program& p : test::real_programs) {
     for (const auto& c : cases) {
       test::command_result r =
           test::run_command(std::string(c.environment) + " " + p.path + c.arguments, input);
       EXPECT_EQ(r.status, c.status) << p.name << ": " << c.name;
+      std::string err = *c.message ? std::string(p.name) + ": " + c.message + "\n" : "";
+      if (c.usage_error) err += "Try '" + std::string(p.name) + " --help' for more information.\n";
+      EXPECT_EQ(r.err, err) << p.name << ": " << c.name;
+      build_settings settings = p.settings;
+      if (c.landscape) settings.page = page_orientation::landscape;
+      EXPECT_EQ(r.out, c.seed ? render_document(settings, *c.seed, input) : "")
+          << p.name << ": " << c.name;
+    }
+  }
+}
+
+// --help and --version print and exit without reading: a closed standard
+// input would be a read error.
+TEST(CommandLine, HelpAndVersionPrintWithoutReading) {
+  const struct {
+    const char* name;
+    const char* arguments;
+    bool version;  // the version line, or else the usage
+    int status;
+    const char* message;  // after "program: ", or "" for none
+  } cases[] = {
+      {"-V", " -V", true, 0, ""},
+      {"--version", " --version", true, 0, ""},
+      {"--vers", " --vers", true, 0, ""},
+      {"-h", " -h", false, 0, ""},
+      {"--help after other options", " -w -s 1 --help", false, 0, ""},
+      {"-h ends the reading", " -h --colour", false, 0, ""},
+      {"--help onto a full device", " --help >/dev/full", false, 1,
+       "write error: No space left on device"},
+  };
+  for (const test::program& p : test::real_programs) {
+    for (const auto& c : cases) {
+      test::command_result r =
+          test::run_command(std::string("{ ") + p.path + c.arguments + " <&-; }", "");
+      EXPECT_EQ(r.status, c.status) << p.name << ": " << c.name;
       EXPECT_EQ(r.err, *c.message ? std::string(p.name) + ": " + c.message + "\n" : "")
           << p.name << ": " << c.name;
-      EXPECT_EQ(r.out, c.seed ? render_document(p.settings, *c.seed, input) : "")
-          << p.name << ": " << c.name;
+      if (c.status != 0) {
+        EXPECT_EQ(r.out, "") << p.name << ": " << c.name;
+      } else if (c.version) {
+        EXPECT_EQ(r.out, std::string(p.name) + " " SNIPT_VERSION "\n") << p.name << ": " << c.name;
+      } else {
+        EXPECT_TRUE(r.out.starts_with("Usage: " + std::string(p.name) + " [OPTION]...\n"))
+            << p.name << ": " << c.name << ": " << r.out;
+      }
     }
   }
 }

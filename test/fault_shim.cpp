@@ -5,7 +5,13 @@
 //   read-eintr       the first read(0) fails with EINTR
 //   write-short      write(1) takes at most 300 bytes a call
 //   write-enospc     write(1) fails with ENOSPC after two writes
+//   write-eintr      the first write(1) fails with EINTR
+//   read-eagain      the first read(0) fails with EAGAIN, as on an empty
+//                    non-blocking pipe, and the first poll then with EINTR
+//   write-eagain     the first write(1) fails with EAGAIN, as on a full
+//                    non-blocking pipe, and the first poll then with EINTR
 #include <dlfcn.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +32,7 @@ F next(const char* name) {
 
 int reads_seen = 0;
 int writes_seen = 0;
+int polls_seen = 0;
 
 }  // namespace
 
@@ -39,15 +46,26 @@ extern "C" int close(int fd) {
 }
 
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
-  if (fd == STDIN_FILENO && reads_seen++ == 0 && fault_is("read-eintr")) {
-    errno = EINTR;
-    return -1;
+  if (fd == STDIN_FILENO && reads_seen++ == 0) {
+    if (fault_is("read-eintr")) {
+      errno = EINTR;
+      return -1;
+    }
+    if (fault_is("read-eagain")) {
+      errno = EAGAIN;
+      return -1;
+    }
   }
   return next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
 }
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
   if (fd == STDOUT_FILENO) {
+    if (writes_seen == 0 && (fault_is("write-eintr") || fault_is("write-eagain"))) {
+      ++writes_seen;
+      errno = fault_is("write-eintr") ? EINTR : EAGAIN;
+      return -1;
+    }
     if (fault_is("write-short") && size > 300) size = 300;
     if (fault_is("write-enospc") && writes_seen++ >= 2) {
       errno = ENOSPC;
@@ -55,4 +73,12 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
     }
   }
   return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buffer, size);
+}
+
+extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {
+  if (polls_seen++ == 0 && (fault_is("read-eagain") || fault_is("write-eagain"))) {
+    errno = EINTR;
+    return -1;
+  }
+  return next<int (*)(struct pollfd*, nfds_t, int)>("poll")(fds, count, timeout);
 }

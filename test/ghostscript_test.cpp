@@ -54,5 +54,21 @@ TEST(Ghostscript, RendersEveryKindOfDocument) {
   }
 }
 
+// A wrapped line that begins new pages in its middle, whose pages each end
+// the line's save and open another.
+TEST(Ghostscript, RendersWrappedDocuments) {
+  std::string kanji;
+  for (int i = 0; i < 500; ++i) kanji += "漢";
+  for (const test::program& p : test::real_programs) {
+    for (const char* options : {" -u -w -s 8", " -u -w -l -s 8"}) {
+      test::command_result r = test::run_command(std::string(p.path) + options, kanji + "\n");
+      ASSERT_EQ(r.status, 0) << p.name << options;
+      EXPECT_NE(r.out.find("restore\r\nshowpage\r\n%%Page: ? 2\r\n"), std::string::npos)
+          << p.name << options << ": no page begun inside the line";
+      EXPECT_EQ(ghostscript_problem(r.out), "") << p.name << options;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace snipt

@@ -364,7 +364,7 @@ def readme_empty_codes(source):
         if not line.startswith("|") or line.startswith("| ---"):
             continue
         codes_cell = line.split("|")[2]
-        for first, last in re.findall(r"0x([0-9A-F]{4})(?:[–-]0x([0-9A-F]{4}))?", codes_cell):
+        for first, last in re.findall(r"0x([0-9A-F]{4})(?:-0x([0-9A-F]{4}))?", codes_cell):
             first, last = int(first, 16), int(last or first, 16)
             codes |= {c for c in range(first, last + 1)
                       if 0x21 <= c & 0xFF <= 0x7E and 0x21 <= c >> 8 <= 0x7E}

@@ -78,12 +78,17 @@ TEST(Pipes, APipeOnStandardOutputIsGrownToTheLargestAllowed) {
 }
 
 TEST(NonBlocking, InputThatArrivesLaterIsRead) {
-  const std::string input = test::example_text();
+  // More than a pipe holds, so that the rest can only be written while the
+  // program reads: a program that waited for anything but input would hold
+  // the test's write, and itself, for ever.
+  std::string input;
+  for (int i = 0; i < 400; ++i) input += test::example_text();
   // A program that gives up early must fail the test, not end it.
   test::sigpipe_ignored while_writing;
   for (const test::program& p : test::real_programs) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
+    ASSERT_LT(static_cast<std::size_t>(fcntl(fds[1], F_GETPIPE_SZ)), input.size());
     set_non_blocking(fds[0]);
     std::string out = test::temp_file("");
     std::string err = test::temp_file("");
@@ -96,15 +101,18 @@ TEST(NonBlocking, InputThatArrivesLaterIsRead) {
     // The program meets an empty pipe first, then half a line, and waits
     // for the rest each time.
     usleep(200 * 1000);
-    const std::size_t half = input.size() / 2 + 1;
+    const std::size_t half = 100;
     EXPECT_EQ(write(fds[1], input.data(), half), static_cast<ssize_t>(half)) << p.name;
     usleep(200 * 1000);
-    const std::size_t rest = input.size() - half;
-    EXPECT_EQ(write(fds[1], input.data() + half, rest), static_cast<ssize_t>(rest)) << p.name;
+    for (std::size_t at = half; at < input.size();) {
+      ssize_t n = write(fds[1], input.data() + at, input.size() - at);
+      ASSERT_GT(n, 0) << p.name;
+      at += static_cast<std::size_t>(n);
+    }
     close(fds[1]);
     EXPECT_EQ(exit_status(pid), 0) << p.name;
     EXPECT_EQ(test::read_file(err), "") << p.name;
-    EXPECT_EQ(test::read_file(out), render_document(p.settings, seed, input)) << p.name;
+    EXPECT_TRUE(test::read_file(out) == render_document(p.settings, seed, input)) << p.name;
     std::remove(out.c_str());
     std::remove(err.c_str());
   }

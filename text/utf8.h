@@ -1,0 +1,108 @@
+// UTF-8 input: the decoding of a stream into the Shift-JIS (CP932) text the
+// scanner reads, through the C library's iconv(3), and the test that tells
+// a UTF-8 line from a Shift-JIS one. Nothing here writes output.
+#ifndef SNIPT_TEXT_UTF8_H_
+#define SNIPT_TEXT_UTF8_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace snipt {
+
+// One UTF-8 sequence at the start of some bytes: its length (1 to 4) and its
+// code point, length 0 for bytes that can begin no valid sequence (overlong
+// forms, surrogates, past U+10FFFF included), and incomplete when the bytes
+// end inside a sequence that may still be valid.
+struct utf8_sequence {
+  std::size_t length = 0;
+  char32_t code_point = 0;
+  bool incomplete = false;
+};
+utf8_sequence decode_utf8(const unsigned char* bytes, std::size_t size);
+
+// Whether the bytes of one line are all valid UTF-8 and hold at least one
+// character beyond ASCII.
+bool is_utf8_text(const unsigned char* bytes, std::size_t size);
+
+// Whether the bytes of one line read as Shift-JIS text: every byte beyond
+// ASCII part of a half-width katakana or of a pair whose lead byte opens a
+// row CP932 fills and whose trail byte is a trail byte.
+bool is_plausible_shift_jis(const unsigned char* bytes, std::size_t size);
+
+// Whether the bytes of one line are UTF-8 of Japanese text: at least half of
+// their characters beyond ASCII are kana, kanji, CJK punctuation or
+// full-width forms. Shift-JIS text practically never reads so, as its
+// pairs would have to fall into UTF-8's three-byte pattern throughout.
+bool is_japanese_utf8(const unsigned char* bytes, std::size_t size);
+
+// Watches the input, as read, for the first line that holds a byte beyond
+// ASCII, and says once whether that line is UTF-8 that is no plausible
+// Shift-JIS: UTF-8 whose bytes do not read as Shift-JIS, or that is UTF-8 of
+// Japanese text. Judges at most the line's first max_line_bytes.
+class utf8_hint {
+ public:
+  static constexpr std::size_t max_line_bytes = 4096;
+
+  // Takes the next piece of input; true once, when the line judged is UTF-8.
+  bool feed(const unsigned char* bytes, std::size_t size);
+  // At the end of input: the same for a last line without a line feed.
+  bool finish();
+  bool done() const { return done_; }
+
+ private:
+  bool judge();
+
+  std::string line_;
+  bool non_ascii_ = false;
+  bool done_ = false;
+};
+
+// The geta mark, 〓, in CP932: what a character without a Shift-JIS form is
+// drawn as.
+inline constexpr char geta_mark[] = "\x81\xac";
+
+// A stream of UTF-8 decoded to CP932, in pieces of any size: a sequence
+// split between two pieces is joined. Holds at most a few bytes between
+// pieces.
+class utf8_decoder {
+ public:
+  // Called for each character without a CP932 form: its line, counted from
+  // 1 by line feeds, and its code point.
+  using on_missing = std::function<void(std::uint64_t line, char32_t code_point)>;
+
+  utf8_decoder();
+  ~utf8_decoder();
+  utf8_decoder(const utf8_decoder&) = delete;
+  utf8_decoder& operator=(const utf8_decoder&) = delete;
+
+  // Whether iconv can convert UTF-8 to CP932 on this system.
+  bool ready() const;
+
+  // Appends the CP932 text of the bytes to out (at most size + 4 bytes),
+  // a character without a CP932 form as the geta mark. False at bytes that
+  // are not UTF-8, with what came before them appended; line() then says
+  // where they stand.
+  bool decode(const unsigned char* bytes, std::size_t size, std::string& out,
+              const on_missing& missing);
+  // At the end of input: false when it ends inside a sequence.
+  bool finish() const { return held_size_ == 0; }
+  // The line of the bytes decoded last.
+  std::uint64_t line() const { return line_; }
+
+ private:
+  // Converts from bytes on until they end or iconv stops at a sequence;
+  // returns the iconv error, 0 when all are converted.
+  int convert(const char*& in, std::size_t& in_left, std::string& out);
+  void count_lines(const unsigned char* from, const unsigned char* to);
+
+  void* cd_;
+  unsigned char held_[4] = {};  // the beginning of a sequence split between pieces
+  std::size_t held_size_ = 0;
+  std::uint64_t line_ = 1;
+};
+
+}  // namespace snipt
+
+#endif  // SNIPT_TEXT_UTF8_H_
