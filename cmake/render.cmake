@@ -34,6 +34,14 @@ if(SNIPT_BUILD_TESTS)
                      $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv>
                      ${CMAKE_CURRENT_BINARY_DIR}/snipt-render ${CMAKE_CURRENT_SOURCE_DIR})
   endforeach()
+  # Every code of JIS X 0208 in the four fonts against the fonts' own glyphs,
+  # with fontTools, which Debian installs for its own Python only.
+  find_program(SNIPT_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  foreach(check IN ITEMS whole_set png_pdf)
+    add_test(NAME snipt_render.glyph_set.${check}
+             COMMAND ${SNIPT_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/test/glyph_set_test.py
+                     ${check} ${CMAKE_CURRENT_BINARY_DIR}/snipt-render ${CMAKE_CURRENT_SOURCE_DIR})
+  endforeach()
   add_test(NAME man_pages
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/docs/man_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/docs)
   add_test(NAME install.tree_and_package
