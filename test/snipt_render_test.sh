@@ -1,9 +1,10 @@
 #!/bin/sh
 # Tests of snipt-render against the real Ghostscript and the IPAex fonts.
 # Usage: snipt_render_test.sh CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR
-# CHECK is one of documents, vertical_origin, vertical_glyphs, errors, names,
-# sandbox, signals, progress.
+# CHECK is one of the checks below, each a function check_CHECK; the build
+# reads the list from here.
 set -eu
+checks="documents vertical_origin vertical_glyphs errors names sandbox signals progress"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 # The font map snipt-render uses: below its directory in a build tree,
@@ -12,7 +13,7 @@ share=${render%/*}/share/snipt
 [ -f "$share/cidfmap" ] || share=${render%/*}/../share/snipt
 sample=$source/examples/kirinuki.sjis
 
-. "${0%/*}/../test/checks.sh"
+. "${0%/*}/checks.sh"
 work=$tmp
 
 need() {
@@ -298,7 +299,7 @@ EOF
   # Without gs on the PATH.
   mkdir "$work/bin"
   expect_run "no gs" 1 "snipt-render: gs not found: install ghostscript" \
-    env PATH="$work/bin" /bin/sh "$render" -o "$work/x.pdf" "$work/doc.ps"
+    env PATH="$work/bin" "$render" -o "$work/x.pdf" "$work/doc.ps"
 
   # One gs process renders, the font check included.
   mkdir "$work/counting"
@@ -483,15 +484,8 @@ check_progress() {
     "snipt-render: page 1 snipt-render: page 2 " "$(tr -d '\r' < "$work/tty" | tr '\n' ' ')"
 }
 
-case $check in
-  documents) check_documents ;;
-  vertical_origin) check_vertical_origin ;;
-  vertical_glyphs) check_vertical_glyphs ;;
-  errors) check_errors ;;
-  names) check_names ;;
-  sandbox) check_sandbox ;;
-  signals) check_signals ;;
-  progress) check_progress ;;
+case " $checks " in
+  *" $check "*) "check_$check" ;;
   *) echo "unknown check: $check" >&2; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || { echo "$check: $failures failed" >&2; exit 1; }
