@@ -63,6 +63,8 @@ std::optional<std::uint64_t> declared_pages(std::string_view text) {
 }
 
 void document_scan::scan_header_line(std::string_view line) {
+  // The line feed of a CR LF leaves an empty line behind.
+  if (line.empty()) return;
   if (line.starts_with("%%EndComments") || !line.starts_with("%")) {
     in_header_ = false;
     return;
