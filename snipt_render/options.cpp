@@ -131,11 +131,7 @@ std::variant<parsed, usage_error> parse_command_line(const std::vector<std::stri
   }
   if (files.size() > 1) return usage_error{"only one input file may be given"};
   opts.input = files.empty() ? "-" : files[0];
-  if (have_output) {
-    auto kind = kind_of_output(opts.output);
-    if (!kind) return usage_error{"output name must end in .pdf or .png: " + opts.output};
-    opts.kind = *kind;
-  }
+  if (have_output) opts.kind = kind_of_output(opts.output);
   return result;
 }
 

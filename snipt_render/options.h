@@ -16,7 +16,9 @@ enum class output_kind { pdf, png };
 struct options {
   std::string input;   // "-" for standard input
   std::string output;  // empty for standard output
-  output_kind kind = output_kind::pdf;
+  // From the output's extension; none when it has neither, which only a
+  // stream such as /dev/stdout may lack.
+  std::optional<output_kind> kind = output_kind::pdf;
   int dpi = 150;
   std::optional<std::uint64_t> timeout_seconds;
   std::optional<std::uint64_t> max_pages;

@@ -18,8 +18,8 @@ std::string outcome(const args& a) {
   if (p.what == request::help) return "help";
   if (p.what == request::version) return "version";
   const options& o = p.opts;
-  std::string text = "in=" + o.input + " out=" + o.output +
-                     (o.kind == output_kind::pdf ? " pdf " : " png ") + std::to_string(o.dpi);
+  std::string kind = !o.kind ? " neither " : *o.kind == output_kind::pdf ? " pdf " : " png ";
+  std::string text = "in=" + o.input + " out=" + o.output + kind + std::to_string(o.dpi);
   if (o.timeout_seconds) text += " timeout=" + std::to_string(*o.timeout_seconds);
   if (o.max_pages) text += " pages=" + std::to_string(*o.max_pages);
   if (o.max_memory_mib) text += " memory=" + std::to_string(*o.max_memory_mib);
@@ -48,6 +48,8 @@ TEST(ParseCommandLine, TakesOptionsAndTheFileInAnyOrder) {
       {"an unknown option before --help", {"-x", "--help"}, "error: unknown option: -x"},
       {"help", {"doc.ps", "-h"}, "help"},
       {"version", {"--version"}, "version"},
+      {"neither PDF nor PNG, for a stream", {"-o", "out.ps"}, "in=- out=out.ps neither 150"},
+      {"a name without a stem", {"-o", ".pdf"}, "in=- out=.pdf pdf 150"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.a), c.expected) << c.name;
 }
@@ -64,10 +66,6 @@ TEST(ParseCommandLine, RefusesWhatCannotBeUsed) {
       {"-r last", {"-r"}, "option -r needs a resolution"},
       {"two files", {"a.ps", "b.ps"}, "only one input file may be given"},
       {"two files around -o", {"a.ps", "-o", "x.pdf", "b.ps"}, "only one input file may be given"},
-      {"neither pdf nor png", {"-o", "out.ps"}, "output name must end in .pdf or .png: out.ps"},
-      {"name that is only the extension's dot",
-       {"-o", "pdf"},
-       "output name must end in .pdf or .png: pdf"},
       {"resolution too low",
        {"-r", "9"},
        "resolution must be a whole number from 10 to 2400 dots per inch: 9"},

@@ -203,30 +203,39 @@ class render_run {
   const options& opts_;
   int signal_fd_;
   int signal_ = 0;
+  bool stream_ = false;  // the output is written as a stream, not replaced
 };
 
 std::optional<failure> render_run::check_output() {
   if (opts_.output.empty()) {
-    if (opts_.kind == output_kind::pdf && isatty(STDOUT_FILENO))
+    if (isatty(STDOUT_FILENO))
       return failure{2, "a PDF is not written to a terminal: give -o OUT.pdf or redirect it"};
     return std::nullopt;
   }
-  std::string target = resolve_target(opts_.output);
+  // The kernel follows the links of a name such as /dev/stdout, which a
+  // path cannot; a name in /dev is a stream whatever it leads to.
   struct stat st;
-  bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && S_ISCHR(st.st_mode) && opts_.kind == output_kind::pdf) {
+  bool exists = stat(opts_.output.c_str(), &st) == 0;
+  bool stream = opts_.kind != output_kind::png && exists && !S_ISDIR(st.st_mode) &&
+                (!S_ISREG(st.st_mode) || opts_.output.starts_with("/dev/"));
+  // A stream needs no extension and gets a PDF.
+  if (!opts_.kind && !stream)
+    return failure{2, "output name must end in .pdf or .png: " + opts_.output};
+  if (stream && S_ISCHR(st.st_mode)) {
     int fd = open(opts_.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     bool terminal = fd >= 0 && isatty(fd);
     if (fd >= 0) close(fd);
     if (terminal)
       return failure{2, "a PDF is not written to a terminal: give -o OUT.pdf or redirect it"};
   }
+  stream_ = stream;
+  if (stream) return std::nullopt;
+  std::string target = resolve_target(opts_.output);
   std::string directory = directory_of(target);
   if (!is_directory(directory)) return failure{1, directory + ": no such directory"};
-  if (opts_.kind == output_kind::pdf && exists && S_ISDIR(st.st_mode))
+  if (opts_.kind != output_kind::png && exists && S_ISDIR(st.st_mode))
     return failure{1, opts_.output + ": is a directory"};
-  bool stream = exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-  if (!stream && access(directory.c_str(), W_OK | X_OK) != 0)
+  if (access(directory.c_str(), W_OK | X_OK) != 0)
     return failure{1, "cannot write to directory " + directory};
   return std::nullopt;
 }
@@ -234,15 +243,14 @@ std::optional<failure> render_run::check_output() {
 std::optional<failure> render_run::place(const work_directory& work, std::uint64_t pages) {
   std::string made = work.gs_directory();
   auto stop = [] { return signal_seen != 0; };
-  if (opts_.kind == output_kind::pdf) {
+  if (opts_.kind != output_kind::png) {
     std::string pdf = made + "/out.pdf";
     if (opts_.output.empty()) {
       if (!copy_to_descriptor(pdf, STDOUT_FILENO))
         return failure{1, "write error on standard output"};
       return std::nullopt;
     }
-    struct stat st;
-    if (stat(opts_.output.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    if (stream_) {
       int fd = open(opts_.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
       if (fd < 0 || !copy_to_descriptor(pdf, fd)) {
         int error = errno;
@@ -377,18 +385,24 @@ std::optional<failure> render_run::run() {
     if (nearly_full(work.gs_directory()))
       return failure{1, "no space left in the temporary directory " + parent};
     if (opts_.max_memory_mib)
-      return failure{1, "gs could not render " + source + " within " +
-                            std::to_string(*opts_.max_memory_mib) + " MiB (--max-memory)"};
+      return failure{1, source + ": not rendered within " + std::to_string(*opts_.max_memory_mib) +
+                            " MiB (--max-memory)"};
     return failure{1, "gs could not render " + source};
   }
   std::uint64_t pages = 0;
-  if (opts_.kind == output_kind::png) {
+  output_kind kind = opts_.kind.value_or(output_kind::pdf);
+  if (kind == output_kind::png) {
     pages = count_png_pages(work.gs_directory());
   } else {
     // pdfwrite makes a blank page of a document without one.
     pages = ran.pages_done.value_or(ran.pages_reported);
   }
   if (pages == 0) return failure{1, source + ": the document has no pages"};
+  if (!output_complete(work.gs_directory(), kind, pages)) {
+    if (nearly_full(work.gs_directory()))
+      return failure{1, "no space left in the temporary directory " + parent};
+    return failure{1, "gs could not render " + source};
+  }
   if (opts_.max_pages && pages > *opts_.max_pages)
     return failure{
         1, source + ": more than " + std::to_string(*opts_.max_pages) + " pages (--max-pages)"};

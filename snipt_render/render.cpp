@@ -103,7 +103,7 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
       "-q",          "-dSAFER",          "-dDELAYSAFER",       "-dBATCH",
       "-dNOPAUSE",   "-sstdout=%stderr", "-I" + map_directory, "-sPAPERSIZE=a4",
       "-dFIXEDMEDIA"};
-  if (opts.kind == output_kind::pdf) {
+  if (opts.kind != output_kind::png) {
     args.insert(args.end(), {"-sDEVICE=pdfwrite", "-sOutputFile=out.pdf"});
   } else {
     // Grid fitting of the TrueType outlines drops strokes of small glyphs.
@@ -113,6 +113,28 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
   }
   args.insert(args.end(), {files.guard, files.prelude, "-c", "SniptRender /run_document get exec"});
   return args;
+}
+
+bool ends_with(const std::string& path, std::string_view ending) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  std::string tail(ending.size(), '\0');
+  bool ok = fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(ending.size()) &&
+            pread(fd, tail.data(), tail.size(), st.st_size - static_cast<off_t>(ending.size())) ==
+                static_cast<ssize_t>(ending.size()) &&
+            tail == ending;
+  close(fd);
+  return ok;
+}
+
+bool output_complete(const std::string& gs_directory, output_kind kind, std::uint64_t pages) {
+  if (kind == output_kind::pdf) return ends_with(gs_directory + "/out.pdf", "%%EOF\n");
+  // The IEND chunk, with its length and checksum.
+  constexpr std::string_view png_end("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+  for (std::uint64_t n = 1; n <= pages; ++n)
+    if (!ends_with(gs_directory + "/page-" + std::to_string(n) + ".png", png_end)) return false;
+  return true;
 }
 
 std::uint64_t count_png_pages(const std::string& gs_directory) {

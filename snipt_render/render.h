@@ -53,6 +53,11 @@ struct gs_files {
 std::vector<std::string> gs_arguments(const gs_files& files, const options& opts,
                                       const std::string& map_directory);
 
+// Whether what gs left is whole: a PDF ends with its %%EOF line and each
+// of `pages` PNG pages with its end chunk. gs may report success when
+// writing its output failed at the close.
+bool output_complete(const std::string& gs_directory, output_kind kind, std::uint64_t pages);
+
 // The pages gs left: page-1.png, page-2.png ... while they exist.
 std::uint64_t count_png_pages(const std::string& gs_directory);
 

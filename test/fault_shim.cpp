@@ -5,7 +5,12 @@
 //   read-eintr       the first read(0) fails with EINTR
 //   write-short      write(1) takes at most 300 bytes a call
 //   write-enospc     write(1) fails with ENOSPC after two writes
+//   rename-sigint    the first rename() onto a name that is not a hidden
+//                    ".snipt-render." one is made, then SIGINT is raised, as
+//                    a Ctrl-C in the middle of putting pages in place
 #include <dlfcn.h>
+#include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,4 +60,15 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
     }
   }
   return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buffer, size);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  int result = next<int (*)(const char*, const char*)>("rename")(from, to);
+  static bool raised = false;
+  if (result == 0 && !raised && fault_is("rename-sigint") &&
+      std::strstr(to, "/.snipt-render.") == nullptr) {
+    raised = true;
+    raise(SIGINT);
+  }
+  return result;
 }

@@ -4,7 +4,7 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="documents vertical_origin vertical_glyphs errors names sandbox signals progress"
+checks="documents vertical_origin vertical_glyphs errors names sandbox signals progress sealed inputs page_sets replacing incomplete limits conventions"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 # The font map snipt-render uses: below its directory in a build tree,
@@ -31,6 +31,38 @@ gs_with_map() {
   map=$1
   shift
   gs -q -dSAFER -dBATCH -dNOPAUSE -I"$map" "$@"
+}
+
+# mount_scratch DIR [ro] [SIZE]: a tmpfs of SIZE (64k) on DIR, unmounted on
+# exit; fails, saying why, where the test may not mount.
+mounts=
+mount_scratch() {
+  if ! mount -t tmpfs -o "size=${3:-64k}${2:+,$2}" snipt-test "$1" 2> /dev/null; then
+    echo "SKIP: cannot mount a tmpfs on $1 (not root, or no CAP_SYS_ADMIN)" >&2
+    return 1
+  fi
+  mounts="$1 $mounts"
+  trap 'for m in $mounts; do umount "$m"; done; rm -rf "$tmp"' EXIT
+}
+
+# pngs OUT[.png]: the pages OUT-*.png, in page order, with their sums.
+pngs() {
+  base=${1%.png}
+  for page in $(cd "${base%/*}" && ls | grep -E "^${base##*/}-[0-9]+\.png\$" | sort -t- -k2 -n); do
+    printf '%s %s\n' "$page" "$(cksum < "${base%/*}/$page")"
+  done
+}
+
+# hidden DIR: files of snipt-render's own left in DIR.
+hidden() {
+  ls -A "$1" | grep '^\.snipt-render' || true
+}
+
+# pages_doc N: a document of N empty pages.
+pages_doc() {
+  printf '%%!PS\n'
+  i=0
+  while [ "$i" -lt "$1" ]; do printf '%d 0 moveto showpage\n' "$i"; i=$((i + 1)); done
 }
 
 check_documents() {
@@ -279,16 +311,20 @@ EOF
     "$render" -o "$work/none/x.pdf" "$work/doc.ps"
   mkdir "$work/locked"
   chmod a-w "$work/locked"
+  locked=$work/locked
   if touch "$work/locked/probe" 2> /dev/null; then
-    # Permissions do not stop root; a directory in /sys does.
+    # Permissions do not stop root; a read-only file system does.
     rm "$work/locked/probe"
-    locked=/sys
-  else
-    locked=$work/locked
+    mount_scratch "$work/locked" ro || locked=
   fi
-  expect_run "output directory not writable" 1 "snipt-render: cannot write to directory $locked" \
-    "$render" -o "$locked/x.pdf" "$work/doc.ps"
-  [ ! -e "$locked/x.pdf" ] || fail "output directory not writable: a PDF appeared"
+  if [ -n "$locked" ]; then
+    expect_run "output directory not writable" 1 "snipt-render: cannot write to directory $locked" \
+      "$render" -o "$locked/x.pdf" "$work/doc.ps"
+    [ ! -e "$locked/x.pdf" ] || fail "output directory not writable: a PDF appeared"
+  fi
+  # A name below a regular file, which no one can write.
+  expect_run "output directory a regular file" 1 "snipt-render: $work/doc.ps: no such directory" \
+    "$render" -o "$work/doc.ps/x.pdf" "$work/doc.ps"
   mkdir "$work/out.pdf"
   expect_run "output is a directory" 1 "snipt-render: $work/out.pdf: is a directory" \
     "$render" -o "$work/out.pdf" "$work/doc.ps"
@@ -422,16 +458,38 @@ check_signals() {
   # A page, then a loop that never ends.
   printf '%%!PS\nshowpage\n{ } loop\n' > "$work/endless.ps"
   mkdir "$work/dest" "$work/tmpdir"
-  for case in "INT 130" "TERM 143"; do
+  for case in "INT 130" "TERM 143" "HUP 129" "QUIT 131" "PIPE 141"; do
     signal=${case% *} expected=${case#* }
     echo earlier > "$work/dest/endless.pdf"
-    # Started in the background here, so the signal must be let through.
-    env --default-signal=INT,TERM TMPDIR="$work/tmpdir" \
-      "$render" -o "$work/dest/endless.pdf" "$work/endless.ps" 2> "$work/err" &
-    pid=$!
+    # Started in the background here, so the signal must be let through;
+    # the wrapper tells a death by the signal from an exit with its number.
+    rm -f "$work/how" "$work/pid"
+    env --default-signal=INT,TERM,HUP,QUIT,PIPE TMPDIR="$work/tmpdir" python3 -c '
+import os, sys
+pid = os.fork()
+if pid == 0:
+    os.execv(sys.argv[3], sys.argv[3:])
+open(sys.argv[2] + ".new", "w").write("%d" % pid)
+os.rename(sys.argv[2] + ".new", sys.argv[2])
+_, status = os.waitpid(pid, 0)
+how = "signal %d" % os.WTERMSIG(status) if os.WIFSIGNALED(status) else "exit %d" % os.WEXITSTATUS(status)
+open(sys.argv[1], "w").write(how)
+sys.exit(128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status))' \
+      "$work/how" "$work/pid" "$render" -o "$work/dest/endless.pdf" "$work/endless.ps" 2> "$work/err" &
+    wrapper=$!
+    for _ in $(seq 600); do
+      [ ! -e "$work/pid" ] || break
+      sleep 0.1
+    done
+    pid=$(cat "$work/pid" 2> /dev/null || true)
+    if [ -z "$pid" ]; then
+      fail "$signal: snipt-render did not start"
+      kill "$wrapper"
+      continue
+    fi
     # Once gs has run for a second it is past the first page.
     running=
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
       running=$(gs_children "$pid")
       [ -z "$running" ] || break
       sleep 0.1
@@ -439,6 +497,7 @@ check_signals() {
     sleep 1
     running=$(gs_children "$pid")
     [ -n "$running" ] || fail "$signal: gs did not start rendering"
+    expect_equal "$signal: beside the output while gs runs" "endless.pdf" "$(ls -A "$work/dest")"
     kill -s "$signal" "$pid"
     for _ in $(seq 100); do
       kill -0 "$pid" 2> /dev/null || break
@@ -448,12 +507,14 @@ check_signals() {
       fail "$signal: snipt-render still runs 10 s after the signal"
       # What it waits for, so that the test goes on.
       [ -z "$running" ] || kill $running
+      kill -s KILL "$pid"
     fi
     set +e
-    wait "$pid" 2> /dev/null
+    wait "$wrapper" 2> /dev/null
     status=$?
     set -e
     expect_equal "$signal: exit status" "$expected" "$status"
+    expect_equal "$signal: how it ended" "signal $((expected - 128))" "$(cat "$work/how" 2>/dev/null)"
     expect_equal "$signal: message" "" "$(cat "$work/err")"
     expect_equal "$signal: the earlier output" earlier "$(cat "$work/dest/endless.pdf")"
     expect_equal "$signal: left in the directory" "endless.pdf" "$(ls -A "$work/dest")"
@@ -465,6 +526,26 @@ check_signals() {
       fi
     done
   done
+  # After SIGKILL of the program, which cannot clean up, gs ends too.
+  env TMPDIR="$work/tmpdir" "$render" -o "$work/dest/endless.pdf" "$work/endless.ps" 2> /dev/null &
+  pid=$!
+  running=
+  for _ in $(seq 100); do
+    running=$(gs_children "$pid")
+    [ -z "$running" ] || break
+    sleep 0.1
+  done
+  [ -n "$running" ] || fail "KILL: gs did not start"
+  kill -s KILL "$pid"
+  wait "$pid" 2> /dev/null || true
+  for _ in $(seq 100); do
+    [ -n "$running" ] && kill -0 $running 2> /dev/null || break
+    sleep 0.1
+  done
+  if [ -n "$running" ] && kill -0 $running 2> /dev/null; then
+    fail "KILL: gs $running still runs 10 s after snipt-render was killed"
+    kill $running
+  fi
 }
 
 # A line a page when standard error is a terminal, with the total when the
@@ -482,6 +563,343 @@ check_progress() {
     fail "on a terminal: render failed"
   expect_equal "on a terminal, from standard input" \
     "snipt-render: page 1 snipt-render: page 2 " "$(tr -d '\r' < "$work/tty" | tr '\n' ' ')"
+}
+
+# Nothing of the caller's environment reaches Ghostscript, nothing the
+# document sends to standard output reaches the user's, and nothing the
+# document writes stands in for what snipt-render reports.
+check_sealed() {
+  need gs ghostscript
+  need pdfinfo poppler-utils
+  mkdir "$work/evil"
+  printf '%%!PS\n(%%pipe%%id > %s/ran.txt) (w) file closefile\nshowpage\n' "$work" > "$work/pipe.ps"
+  for variable in GS_OPTIONS=-dNOSAFER GS_LIB=$work/evil GS_FONTPATH=$work/evil GS_DEVICE=txtwrite \
+      GS_LIB=$work/evil:$work/evil GS_OPTIONS=-sDEVICE=txtwrite; do
+    expect_stop "$variable: %pipe%" "snipt-render: gs could not render $work/pipe.ps" \
+      env GS_OPTIONS=-dNOSAFER "$variable" "$render" -o "$work/pipe.pdf" "$work/pipe.ps"
+    [ ! -e "$work/ran.txt" ] || fail "$variable: the document ran a command"
+    rm -f "$work/ran.txt"
+  done
+  "$snipt" < "$sample" > "$work/doc.ps"
+  expect_run "hostile GS_ variables: a render" 0 "" \
+    env GS_OPTIONS=-dFirstPage=2 GS_DEVICE=txtwrite GS_LIB=$work/evil "$render" -o "$work/doc.pdf" "$work/doc.ps"
+  expect_equal "hostile GS_ variables: pages" 2 "$(pages "$work/doc.pdf")"
+
+  # A second PDF for %stdout goes nowhere.
+  printf '%%!PS\nshowpage\n<< /OutputFile (%%stdout) >> setpagedevice\nshowpage\n' > "$work/stdout.ps"
+  "$render" "$work/stdout.ps" > "$work/one.pdf" || fail "%stdout document: not rendered"
+  expect_equal "%stdout document: PDFs on standard output" 1 "$(grep -c -a '^%PDF-' "$work/one.pdf")"
+  "$render" -o "$work/named.pdf" "$work/stdout.ps" > "$work/out" || fail "%stdout document to a file"
+  expect_equal "%stdout document with -o: standard output" "" "$(cat "$work/out")"
+
+  # Status lines written where the old status file was, on the descriptor
+  # of the channel and through the guard's own procedures.
+  printf '%%!PS\nshowpage\n' > "$work/plain.ps"
+  "$render" -o "$work/good.pdf" "$work/plain.ps"
+  cp "$work/good.pdf" "$work/good.copy"
+  # The old status file lay in the document's temporary directory.
+  status_file='null (w) .tempfile closefile dup length 1 sub -1 0 {
+    2 copy get 47 eq { 1 add 0 exch getinterval exit } { pop } ifelse } for (status) concatstrings'
+  while IFS=';' read -r what status message body; do
+    printf '%%!PS\n/status /SniptStatus where { pop SniptStatus } { %s } ifelse def\n%s\n' \
+      "$status_file" "$body" > "$work/forge.ps"
+    expect_run "$what" "$status" "$message" "$render" -o "$work/forged.pdf" "$work/forge.ps"
+  done <<EOF_CASES
+status file: a missing font;0;;{ status (w) file dup (missing GothicBBB-Medium\n) writestring closefile } stopped pop showpage
+status file: empty;0;;{ status (w) file dup (empty\n) writestring closefile } stopped pop showpage
+status file: not a number;0;;{ status (w) file dup (pages x\n) writestring closefile } stopped pop showpage
+status file: pages of a document without any;1;snipt-render: $work/forge.ps: the document has no pages;{ status (w) file dup (pages 3\n) writestring closefile } stopped pop quit
+the channel's descriptor;0;;{ (/dev/fd/3) (w) file (missing Ryumin-Light\n) writestring } stopped pop showpage
+the guard's procedure;1;snipt-render: $work/forge.ps: the document has no pages;SniptRender /run_document get { exec } stopped pop quit
+EOF_CASES
+  cmp -s "$work/good.pdf" "$work/good.copy" || fail "a forging document changed another output"
+}
+
+# render_png WHAT COMMAND...: COMMAND renders the sample document at 20 dpi
+# into $work/WHAT.png; its pages must be those rendered from the file.
+expect_same_pages() {
+  what=$1
+  shift
+  set +e
+  "$@" > "$work/out" 2> "$work/err"
+  status=$?
+  set -e
+  expect_equal "$what: exit status" 0 "$status"
+  expect_equal "$what: message" "" "$(cat "$work/err")"
+  expect_equal "$what: pages" "$(pngs "$work/ref.png" | cut -d' ' -f2-)" \
+    "$(pngs "$work/$what.png" | cut -d' ' -f2-)"
+}
+
+# From whatever the input is, the same pages.
+check_inputs() {
+  need gs ghostscript
+  "$snipt" < "$sample" > "$work/doc.ps"
+  "$render" -r 20 -o "$work/ref.png" "$work/doc.ps" || fail "from the file: not rendered"
+  expect_equal "from the file: pages" 2 "$(pngs "$work/ref.png" | wc -l)"
+  expect_same_pages pipe sh -c 'cat "$1" | "$2" -r 20 -o "$3"' sh "$work/doc.ps" "$render" "$work/pipe.png"
+  # A named FIFO, as a file and as standard input; the writer is done
+  # before the render reads on, and a bounded wait stops a hang.
+  mkfifo "$work/fifo"
+  cat "$work/doc.ps" > "$work/fifo" &
+  expect_same_pages fifo_file timeout 120 "$render" -r 20 -o "$work/fifo_file.png" "$work/fifo"
+  wait
+  cat "$work/doc.ps" > "$work/fifo" &
+  expect_same_pages fifo_stdin sh -c 'exec timeout 120 "$1" -r 20 -o "$2" < "$3"' sh "$render" \
+    "$work/fifo_stdin.png" "$work/fifo"
+  wait
+  # A writer still going: the rest comes when the test says so, after the
+  # render is seen waiting for it.
+  mkfifo "$work/gate"
+  { head -c 1000 "$work/doc.ps"; read -r _ < "$work/gate"; tail -c +1001 "$work/doc.ps"; } > "$work/fifo" &
+  timeout 120 "$render" -r 20 -o "$work/slow.png" "$work/fifo" 2> "$work/slow.err" &
+  slow=$!
+  kill -0 "$slow" 2> /dev/null || fail "writer still going: the render ended before the input did"
+  echo go > "$work/gate"
+  if wait "$slow"; then :; else fail "writer still going: exit status $?: $(cat "$work/slow.err")"; fi
+  wait
+  expect_equal "writer still going: pages" "$(pngs "$work/ref.png" | cut -d' ' -f2-)" \
+    "$(pngs "$work/slow.png" | cut -d' ' -f2-)"
+  # A socket on standard input.
+  expect_same_pages socket python3 -c '
+import socket, subprocess, sys
+a, b = socket.socketpair()
+p = subprocess.Popen(sys.argv[2:], stdin=b)
+b.close()
+a.sendall(open(sys.argv[1], "rb").read())
+a.shutdown(socket.SHUT_WR)
+sys.exit(p.wait())' "$work/doc.ps" "$render" -r 20 -o "$work/socket.png"
+  # A descriptor the program could not open by name: a file only root may
+  # read, given to a render as nobody.
+  if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null; then
+    chmod 711 "$work"
+    mkdir "$work/nobody"
+    chmod 777 "$work/nobody"
+    cp "$work/doc.ps" "$work/root-only.ps"
+    chmod 600 "$work/root-only.ps"
+    set +e
+    setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR=/tmp \
+      "$render" -r 20 -o "$work/nobody/inherited.png" < "$work/root-only.ps" 2> "$work/err"
+    status=$?
+    set -e
+    expect_equal "inherited descriptor: exit status" 0 "$status"
+    expect_equal "inherited descriptor: message" "" "$(cat "$work/err")"
+    expect_equal "inherited descriptor: pages" "$(pngs "$work/ref.png" | cut -d' ' -f2-)" \
+      "$(pngs "$work/nobody/inherited.png" | cut -d' ' -f2-)"
+  else
+    echo "SKIP: inherited descriptor (needs root and setpriv)" >&2
+  fi
+  # Line ends of carriage returns alone, the first line's too.
+  printf '%%!PS\r/Times-Roman findfont 40 scalefont setfont\r72 72 moveto (CR) show showpage\r' \
+    > "$work/cr.ps"
+  expect_run "carriage returns only" 0 "" "$render" -r 20 -o "$work/cr.png" "$work/cr.ps"
+  expect_equal "carriage returns only: pages" 1 "$(pngs "$work/cr.png" | wc -l)"
+}
+
+# A set of PNG pages replaces the earlier set whole or not at all.
+check_page_sets() {
+  need gs ghostscript
+  "$snipt" < "$sample" > "$work/doc.ps"
+  pages_doc 10 > "$work/ten.ps"
+  pages_doc 1 > "$work/one.ps"
+  shim=${snipt%/*}/libfault_shim.so
+  mkdir "$work/set"
+  # earlier N: pages 1 to N of the sample's kind in $work/set/out-*.png.
+  earlier() {
+    rm -rf "$work/set" && mkdir "$work/set"
+    i=1
+    while [ "$i" -le "$1" ]; do echo "earlier $i" > "$work/set/out-$i.png"; i=$((i + 1)); done
+    pngs "$work/set/out" > "$work/before"
+  }
+  expect_kept() {
+    expect_equal "$1: the earlier set" "$(cat "$work/before")" "$(pngs "$work/set/out")"
+    expect_equal "$1: left beside it" "" "$(hidden "$work/set")"
+  }
+
+  # A name too long for page 10, found before page 1 is replaced.
+  long=$(printf '%0249d' 0 | tr 0 n)
+  mkdir "$work/long"
+  for i in 1 2 3 4 5 6 7 8 9; do echo "earlier $i" > "$work/long/$long-$i.png"; done
+  before=$(cat "$work/long"/*.png | cksum)
+  expect_run "a name too long at page 10" 1 \
+    "snipt-render: cannot write $work/long/$long-10.png: File name too long" \
+    "$render" -r 10 -o "$work/long/$long.png" "$work/ten.ps"
+  expect_equal "a name too long at page 10: the earlier set" "$before" "$(cat "$work/long"/*.png | cksum)"
+  expect_equal "a name too long at page 10: left beside it" "" "$(hidden "$work/long")"
+
+  # A page that is a directory.
+  earlier 3
+  rm "$work/set/out-2.png" && mkdir "$work/set/out-2.png"
+  pngs "$work/set/out" > "$work/before"
+  expect_run "out-2.png a directory" 1 "snipt-render: $work/set/out-2.png: is a directory" \
+    "$render" -r 10 -o "$work/set/out.png" "$work/doc.ps"
+  expect_kept "out-2.png a directory"
+  [ -d "$work/set/out-2.png" ] || fail "out-2.png a directory: the directory went"
+
+  # Ctrl-C once the first page is in place: the first page goes back.
+  earlier 2
+  set +e
+  env LD_PRELOAD="$shim" SNIPT_FAULT=rename-sigint \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    "$render" -r 10 -o "$work/set/out.png" "$work/doc.ps" 2> "$work/err"
+  status=$?
+  set -e
+  expect_equal "SIGINT while placing: exit status" 130 "$status"
+  expect_equal "SIGINT while placing: message" "" "$(cat "$work/err")"
+  expect_kept "SIGINT while placing"
+
+  # A shorter render takes the higher pages of the longer one away.
+  earlier 4
+  expect_run "a shorter render" 0 "" "$render" -r 10 -o "$work/set/out.png" "$work/doc.ps"
+  expect_equal "a shorter render: pages" "out-1.png out-2.png" "$(cd "$work/set" && echo out-*.png)"
+  expect_run "one page" 0 "" "$render" -r 10 -o "$work/set/out.png" "$work/one.ps"
+  expect_equal "one page: pages" "out-1.png" "$(cd "$work/set" && echo out-*.png)"
+
+  # A file system that fills up part-way through the new set: room for the
+  # earlier pages and one new one, not two.
+  mkdir "$work/full"
+  "$render" -r 150 -o "$work/size.png" "$work/doc.ps"
+  first=$(($(wc -c < "$work/size-1.png") / 1024)) second=$(($(wc -c < "$work/size-2.png") / 1024))
+  if mount_scratch "$work/full" "" "$((first + 8 + second / 2))k"; then
+    echo earlier 1 > "$work/full/out-1.png"
+    echo earlier 2 > "$work/full/out-2.png"
+    before=$(pngs "$work/full/out")
+    expect_run "output file system full part-way" 1 \
+      "snipt-render: no space left in the output directory $work/full" \
+      env TMPDIR="$work" "$render" -r 150 -o "$work/full/out.png" "$work/doc.ps"
+    expect_equal "output file system full part-way: the earlier set" "$before" "$(pngs "$work/full/out")"
+    expect_equal "output file system full part-way: left beside it" "" "$(hidden "$work/full")"
+  fi
+}
+
+# Replacing a file keeps what it is.
+check_replacing() {
+  need gs ghostscript
+  need pdfinfo poppler-utils
+  need script bsdutils
+  "$snipt" < "$sample" > "$work/doc.ps"
+  # Its permission bits.
+  echo earlier > "$work/private.pdf"
+  chmod 600 "$work/private.pdf"
+  expect_run "mode 0600" 0 "" "$render" -o "$work/private.pdf" "$work/doc.ps"
+  expect_equal "mode 0600: mode" "-rw-------" "$(ls -l "$work/private.pdf" | cut -c1-10)"
+  # A symbolic link: the file it points to is replaced, the link stays.
+  mkdir "$work/real"
+  echo earlier > "$work/real/target.pdf"
+  ln -s real/target.pdf "$work/link.pdf"
+  expect_run "symbolic link" 0 "" "$render" -o "$work/link.pdf" "$work/doc.ps"
+  [ -L "$work/link.pdf" ] || fail "symbolic link: the link was replaced"
+  expect_equal "symbolic link: its target's pages" 2 "$(pages "$work/real/target.pdf")"
+  expect_equal "symbolic link: left beside the target" "" "$(hidden "$work/real")"
+  # Outputs that are no regular file are written as streams.
+  mkfifo "$work/fifo.pdf"
+  cat "$work/fifo.pdf" > "$work/from-fifo.pdf" &
+  reader=$!
+  expect_run "a FIFO" 0 "" "$render" -o "$work/fifo.pdf" "$work/doc.ps"
+  [ -p "$work/fifo.pdf" ] || { fail "a FIFO: it was replaced"; kill "$reader"; }
+  wait "$reader" || true
+  expect_equal "a FIFO: pages read from it" 2 "$(pages "$work/from-fifo.pdf")"
+  expect_run "/dev/stdout" 0 "" sh -c 'exec "$0" -o /dev/stdout "$1" > "$2"' "$render" \
+    "$work/doc.ps" "$work/dev-stdout.pdf"
+  expect_equal "/dev/stdout: pages" 2 "$(pages "$work/dev-stdout.pdf")"
+  [ -L /dev/stdout ] || [ -c /dev/stdout ] || fail "/dev/stdout was replaced"
+  # No PDF onto a terminal, on standard output or named.
+  for command in "\"$render\" \"$work/doc.ps\"" "\"$render\" -o /dev/tty \"$work/doc.ps\""; do
+    script -qec "$command; echo status \$?" /dev/null > "$work/tty" || true
+    expect_equal "a terminal: $command" \
+      "snipt-render: a PDF is not written to a terminal: give -o OUT.pdf or redirect it
+Try 'snipt-render --help' for more information.
+status 2" "$(tr -d '\r' < "$work/tty")"
+  done
+  # The command line: an empty name, and the file before the options.
+  expect_run "-o ''" 2 "snipt-render: option -o needs a file name
+Try 'snipt-render --help' for more information." "$render" -o '' "$work/doc.ps"
+  expect_run "the file before -o" 0 "" "$render" "$work/doc.ps" -o "$work/after.pdf"
+  expect_equal "the file before -o: pages" 2 "$(pages "$work/after.pdf")"
+  pages_doc 1 > "$work/one.ps"
+  expect_run "-oFILE -rDPI" 0 "" "$render" -r10 "-o$work/joined.PNG" "$work/one.ps"
+  expect_equal "-oFILE -rDPI: pages" "joined-1.PNG" "$(cd "$work" && echo joined-*.PNG)"
+}
+
+# A document whose writer failed or was stopped replaces nothing.
+check_incomplete() {
+  need gs ghostscript
+  "$snipt" < "$sample" > "$work/doc.ps"
+  "$render" -o "$work/good.pdf" "$work/doc.ps"
+  cp "$work/good.pdf" "$work/good.copy"
+  size=$(wc -c < "$work/doc.ps")
+  message="snipt-render: the document is incomplete: its writer failed or was stopped"
+  for cut in 7 30 $((size / 2)) $((size - 100)); do
+    head -c $((size - cut)) "$work/doc.ps" > "$work/cut.ps"
+    expect_stop "$cut bytes cut off" "$message" "$render" -o "$work/good.pdf" "$work/cut.ps"
+    cmp -s "$work/good.pdf" "$work/good.copy" || fail "$cut bytes cut off: the earlier PDF changed"
+  done
+  # Through a pipe, as from a filter that failed.
+  expect_stop "a failed writer in a pipe" "$message" sh -c \
+    'head -c 5000 "$1" | "$2" -o "$3"' sh "$work/doc.ps" "$render" "$work/good.pdf"
+  cmp -s "$work/good.pdf" "$work/good.copy" || fail "a failed writer in a pipe: the earlier PDF changed"
+  expect_run "the whole document" 0 "" "$render" -o "$work/good.pdf" "$work/doc.ps"
+}
+
+# Limits for unattended use, and the right culprit when space runs out.
+check_limits() {
+  need gs ghostscript
+  "$snipt" < "$sample" > "$work/doc.ps"
+  printf '%%!PS\nshowpage\n{ } loop\n' > "$work/endless.ps"
+  printf '%%!PS\n{ showpage } loop\n' > "$work/pages.ps"
+  pages_doc 5 > "$work/five.ps"
+  printf '%%!PS\n[ 1 1 100000 { pop 65535 string } for ]\nshowpage\n' > "$work/greedy.ps"
+  mkdir "$work/tmpdir"
+  echo earlier > "$work/out.pdf"
+  while IFS=';' read -r what option file message; do
+    # shellcheck disable=SC2086
+    expect_stop "$what" "snipt-render: $work/$file: $message" \
+      env TMPDIR="$work/tmpdir" timeout 120 "$render" $option -o "$work/out.pdf" "$work/$file"
+    expect_equal "$what: the earlier output" earlier "$(cat "$work/out.pdf")"
+    expect_equal "$what: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
+    expect_equal "$what: left beside the output" "" "$(hidden "$work")"
+  done <<EOF_CASES
+timeout;--timeout 2;endless.ps;not rendered within 2 seconds (--timeout)
+too many pages;--max-pages 3;five.ps;more than 3 pages (--max-pages)
+endless pages;--max-pages=3;pages.ps;more than 3 pages (--max-pages)
+too much memory;--max-memory 300;greedy.ps;not rendered within 300 MiB (--max-memory)
+EOF_CASES
+  expect_run "within the limits" 0 "" \
+    "$render" --timeout 600 --max-pages 2 --max-memory 1024 -o "$work/in.pdf" "$work/doc.ps"
+  # Space runs out in TMPDIR, or where the output goes.
+  mkdir "$work/small-tmp" "$work/small-out"
+  if mount_scratch "$work/small-tmp" "" 64k; then
+    expect_stop "TMPDIR full" "snipt-render: no space left in the temporary directory $work/small-tmp" \
+      env TMPDIR="$work/small-tmp" "$render" -o "$work/out.pdf" "$work/doc.ps"
+    expect_equal "TMPDIR full: left in it" "" "$(ls -A "$work/small-tmp")"
+  fi
+  if mount_scratch "$work/small-out" "" 16k; then
+    expect_run "output file system full" 1 \
+      "snipt-render: no space left in the output directory $work/small-out" \
+      "$render" -o "$work/small-out/out.pdf" "$work/doc.ps"
+    expect_equal "output file system full: left in it" "" "$(ls -A "$work/small-out")"
+  fi
+}
+
+# --version, --help, a link to the program and a font map of the user's.
+check_conventions() {
+  need gs ghostscript
+  "$snipt" < "$sample" > "$work/doc.ps"
+  version=$(sed -n 's/^project(snipt VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+  expect_run "--version" 0 "" "$render" --version
+  expect_equal "--version: output" "snipt-render (snipt) $version" "$(cat "$work/out")"
+  expect_run "--help" 0 "" "$render" --help
+  for option in --timeout --max-pages --max-memory --version; do
+    grep -q -- "^  $option" "$work/out" || fail "--help does not list $option"
+  done
+  mkdir "$work/links"
+  ln -s "$render" "$work/links/snipt-render"
+  expect_run "a symbolic link to the program" 0 "" "$work/links/snipt-render" -o "$work/l.pdf" "$work/doc.ps"
+  sed 's#(/usr/share/fonts/[^)]*ipaexg.ttf)#(/nonexistent/ipaexg.ttf)#' "$share/cidfmap" > "$work/mine"
+  expect_run "SNIPT_CIDFMAP" 1 \
+    "snipt-render: font GothicBBB-Medium not found: install fonts-ipaexfont-gothic" \
+    env SNIPT_CIDFMAP="$work/mine" "$render" -o "$work/m.pdf" "$work/doc.ps"
+  expect_run "SNIPT_CIDFMAP naming no file" 1 "snipt-render: font map not found: $work/none" \
+    env SNIPT_CIDFMAP="$work/none" "$render" -o "$work/m.pdf" "$work/doc.ps"
 }
 
 case " $checks " in
