@@ -605,9 +605,10 @@ check_sealed() {
       "$status_file" "$body" > "$work/forge.ps"
     expect_run "$what" "$status" "$message" "$render" -o "$work/forged.pdf" "$work/forge.ps"
   done <<EOF_CASES
-status file: a missing font;0;;{ status (w) file dup (missing GothicBBB-Medium\n) writestring closefile } stopped pop showpage
-status file: empty;0;;{ status (w) file dup (empty\n) writestring closefile } stopped pop showpage
-status file: not a number;0;;{ status (w) file dup (pages x\n) writestring closefile } stopped pop showpage
+status file: a missing font;0;;showpage { status (w) file dup (missing GothicBBB-Medium\n) writestring closefile } stopped pop quit
+status file: an unknown font;0;;showpage { status (w) file dup (missing Foo\n) writestring closefile } stopped pop quit
+status file: empty;0;;showpage { status (w) file dup (empty\n) writestring closefile } stopped pop quit
+status file: not a number;0;;showpage { status (w) file dup (pages x\n) writestring closefile } stopped pop quit
 status file: pages of a document without any;1;snipt-render: $work/forge.ps: the document has no pages;{ status (w) file dup (pages 3\n) writestring closefile } stopped pop quit
 the channel's descriptor;0;;{ (/dev/fd/3) (w) file (missing Ryumin-Light\n) writestring } stopped pop showpage
 the guard's procedure;1;snipt-render: $work/forge.ps: the document has no pages;SniptRender /run_document get { exec } stopped pop quit
