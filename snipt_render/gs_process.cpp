@@ -73,6 +73,8 @@ spawn_result spawn_gs(const gs_job& job, const std::string& self) {
   posix_spawn_file_actions_adddup2(&actions, job.input, STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, job.status, status_descriptor);
+  // Nothing else the caller left open reaches gs.
+  posix_spawn_file_actions_addclosefrom_np(&actions, status_descriptor + 1);
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

@@ -39,8 +39,10 @@ std::vector<std::string> gs_environment(const std::string& temporary_directory);
 // The absolute path of `name` found in `path` (a PATH value), if executable.
 std::optional<std::string> find_program(const std::string& name, const std::string& path);
 
-// Starts gs in a process group of its own, standard output on /dev/null,
-// standard error shared; returns its pid, or the errno of the failure.
+// Starts gs in a process group of its own with the job's environment and
+// only these descriptors: the document on 0, /dev/null on 1, standard
+// error shared on 2, the status channel on 3. Returns its pid, or the errno
+// of the failure.
 struct spawn_result {
   pid_t pid = -1;
   int error = 0;

@@ -581,6 +581,26 @@ check_sealed() {
     rm -f "$work/ran.txt"
   done
   "$snipt" < "$sample" > "$work/doc.ps"
+  # What gs is given: a gs that shows its environment, as it came from
+  # execve, and its descriptors, then fails.
+  mkdir "$work/showing"
+  cat > "$work/showing/gs" <<EOF_GS
+#!/bin/sh
+tr '\\0' '\\n' < /proc/\$\$/environ | sort > "$work/environment"
+ls -l /proc/\$\$/fd > "$work/descriptors"
+exit 1
+EOF_GS
+  chmod +x "$work/showing/gs"
+  mkdir "$work/tmpdir"
+  env GS_OPTIONS=-dNOSAFER HOME=/root LD_PRELOAD= PATH="$work/showing:$PATH" TMPDIR="$work/tmpdir" \
+    "$render" -o "$work/shown.pdf" "$work/doc.ps" 9< "$work/doc.ps" 2> /dev/null || true
+  expect_equal "the environment of gs" "LC_ALL=C PATH=/usr/bin:/bin TMPDIR=$work/tmpdir/snipt-render.X/gs" \
+    "$(sed 's#/snipt-render\.[^/]*/#/snipt-render.X/#' "$work/environment" | tr '\n' ' ' | sed 's/ $//')"
+  # Below 10: the shell that plays gs keeps its script and saved
+  # descriptors at 10 and above.
+  expect_equal "the descriptors of gs" "0 1 2 3 " \
+    "$(awk 'NF > 3 && $(NF - 2) < 10 { print $(NF - 2) }' "$work/descriptors" | sort -n | tr '\n' ' ')"
+  expect_equal "the environment of gs: its directory, after" "" "$(ls -A "$work/tmpdir")"
   expect_run "hostile GS_ variables: a render" 0 "" \
     env GS_OPTIONS=-dFirstPage=2 GS_DEVICE=txtwrite GS_LIB=$work/evil "$render" -o "$work/doc.pdf" "$work/doc.ps"
   expect_equal "hostile GS_ variables: pages" 2 "$(pages "$work/doc.pdf")"
