@@ -563,6 +563,14 @@ check_progress() {
     fail "on a terminal: render failed"
   expect_equal "on a terminal, from standard input" \
     "snipt-render: page 1 snipt-render: page 2 " "$(tr -d '\r' < "$work/tty" | tr '\n' ' ')"
+  # The terminal that counts is standard error's.
+  script -qec "\"$render\" -o \"$work/err.pdf\" \"$work/doc.ps\" 2> \"$work/err.txt\"" /dev/null \
+    > "$work/tty" || fail "standard output a terminal: render failed"
+  expect_equal "standard output a terminal, standard error not" "" "$(cat "$work/err.txt" "$work/tty")"
+  script -qec "\"$render\" \"$work/doc.ps\" > \"$work/out.pdf\"" /dev/null > "$work/tty" ||
+    fail "standard error a terminal: render failed"
+  expect_equal "standard error a terminal, standard output not" \
+    "snipt-render: page 1 of 2 snipt-render: page 2 of 2 " "$(tr -d '\r' < "$work/tty" | tr '\n' ' ')"
 }
 
 # Nothing of the caller's environment reaches Ghostscript, nothing the
@@ -884,6 +892,10 @@ too many pages;--max-pages 3;five.ps;more than 3 pages (--max-pages)
 endless pages;--max-pages=3;pages.ps;more than 3 pages (--max-pages)
 too much memory;--max-memory 300;greedy.ps;not rendered within 300 MiB (--max-memory)
 EOF_CASES
+  # Pages by the thousand with few descriptors to spare.
+  pages_doc 1500 > "$work/many.ps"
+  expect_run "1,500 pages under ulimit -n 64" 0 "" \
+    sh -c 'ulimit -n 64 && exec "$0" -o "$1" "$2"' "$render" "$work/many.pdf" "$work/many.ps"
   expect_run "within the limits" 0 "" \
     "$render" --timeout 600 --max-pages 2 --max-memory 1024 -o "$work/in.pdf" "$work/doc.ps"
   # Space runs out in TMPDIR, or where the output goes.
