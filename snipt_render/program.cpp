@@ -139,8 +139,10 @@ std::optional<std::uint64_t> total_pages(int fd) {
   ssize_t n = pread(fd, head.data(), head.size(), 0);
   head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   std::size_t end = 0;
-  for (int lines = 0; lines < 20 && end != std::string::npos; ++lines)
-    end = head.find('\n', end == 0 && lines == 0 ? 0 : end + 1);
+  for (int lines = 0; lines < 20 && end != std::string::npos; ++lines) {
+    end = head.find('\n', end);
+    if (end != std::string::npos) ++end;
+  }
   if (end != std::string::npos) head.resize(end);
   std::string tail(1024, '\0');
   off_t from = st.st_size > 1024 ? st.st_size - 1024 : 0;
