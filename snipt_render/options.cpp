@@ -29,13 +29,13 @@ std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t l
   return value;
 }
 
-struct option_spec {
+struct option_form {
   std::string_view short_name;  // "-o", or empty
   std::string_view long_name;   // "--timeout", or empty
   std::string_view missing;     // the message when its value is missing
 };
 
-constexpr option_spec value_options[] = {
+constexpr option_form value_options[] = {
     {"-o", "", "option -o needs a file name"},
     {"-r", "", "option -r needs a resolution"},
     {"", "--timeout", "option --timeout needs a number of seconds"},
@@ -98,25 +98,25 @@ std::variant<parsed, usage_error> parse_command_line(const std::vector<std::stri
       result.what = request::version;
       return result;
     }
-    const option_spec* found = nullptr;
+    const option_form* found = nullptr;
     std::string value;
     bool has_value = false;
-    for (const option_spec& spec : value_options) {
+    for (const option_form& form : value_options) {
       std::string_view a = arg;
-      if (!spec.short_name.empty() && a.substr(0, 2) == spec.short_name) {
-        found = &spec;
+      if (!form.short_name.empty() && a.substr(0, 2) == form.short_name) {
+        found = &form;
         if (a.size() > 2) value = arg.substr(2), has_value = true;
         break;
       }
-      if (spec.long_name.empty()) continue;
-      if (a == spec.long_name) {
-        found = &spec;
+      if (form.long_name.empty()) continue;
+      if (a == form.long_name) {
+        found = &form;
         break;
       }
-      if (a.size() > spec.long_name.size() + 1 &&
-          a.substr(0, spec.long_name.size() + 1) == std::string(spec.long_name) + "=") {
-        found = &spec;
-        value = arg.substr(spec.long_name.size() + 1);
+      if (a.size() > form.long_name.size() + 1 &&
+          a.substr(0, form.long_name.size() + 1) == std::string(form.long_name) + "=") {
+        found = &form;
+        value = arg.substr(form.long_name.size() + 1);
         has_value = true;
         break;
       }
