@@ -538,11 +538,17 @@ sys.exit(128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS
   [ -n "$running" ] || fail "KILL: gs did not start"
   kill -s KILL "$pid"
   wait "$pid" 2> /dev/null || true
+  # It could not remove its work directory.
+  rm -rf "$work/tmpdir"/snipt-render.*
+  # Ended is dead or a zombie: whoever adopted gs may reap it late.
+  alive() {
+    [ -n "$1" ] && [ -e "/proc/$1" ] && [ "$(awk '{ print $3 }' "/proc/$1/stat" 2> /dev/null)" != Z ]
+  }
   for _ in $(seq 100); do
-    [ -n "$running" ] && kill -0 $running 2> /dev/null || break
+    alive "$running" || break
     sleep 0.1
   done
-  if [ -n "$running" ] && kill -0 $running 2> /dev/null; then
+  if alive "$running"; then
     fail "KILL: gs $running still runs 10 s after snipt-render was killed"
     kill $running
   fi
