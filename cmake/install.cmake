@@ -51,8 +51,7 @@ set(changelog ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz)
 snipt_gzip(${CMAKE_CURRENT_SOURCE_DIR}/cmake/changelog ${changelog})
 add_custom_target(compressed_docs ALL DEPENDS ${man_pages} ${changelog})
 
-install(TARGETS snipt sniptv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(PROGRAMS tools/snipt-render DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS snipt sniptv snipt-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES share/snipt/cidfmap share/snipt/guard.ps share/snipt/prelude.ps
         DESTINATION ${CMAKE_INSTALL_DATADIR}/snipt)
 install(FILES ${man_pages} ${page_links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

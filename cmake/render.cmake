@@ -3,9 +3,7 @@
 # the installed tree, the Debian package and the README.
 
 # The build directory holds snipt-render beside snipt and sniptv, with the
-# font map in share/snipt below it, where the script looks for it.
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/tools/snipt-render
-               ${CMAKE_CURRENT_BINARY_DIR}/snipt-render COPYONLY)
+# font map in share/snipt below it, where the program looks for it.
 foreach(file IN ITEMS cidfmap guard.ps prelude.ps)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/share/snipt/${file}
                  ${CMAKE_CURRENT_BINARY_DIR}/share/snipt/${file} COPYONLY)
@@ -14,25 +12,28 @@ endforeach()
 # Renders the first page of the sample text from both programs into docs/.
 add_custom_target(docs_pictures
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/docs/make-pictures.sh
-          $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv> ${CMAKE_CURRENT_BINARY_DIR}/snipt-render
+          $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv> $<TARGET_FILE:snipt-render>
           ${CMAKE_CURRENT_SOURCE_DIR}
-  DEPENDS snipt sniptv
+  DEPENDS snipt sniptv snipt-render
   COMMENT "Rendering the pictures in docs/"
   VERBATIM)
 
 if(SNIPT_BUILD_TESTS)
-  foreach(check IN ITEMS documents vertical_origin vertical_glyphs errors names sandbox signals
-                      progress)
-    add_test(NAME snipt_render.${check}
-             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/snipt_render_test.sh ${check}
-                     $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv>
-                     ${CMAKE_CURRENT_BINARY_DIR}/snipt-render ${CMAKE_CURRENT_SOURCE_DIR})
-  endforeach()
-  foreach(check IN ITEMS small_glyphs vertical_pdf)
-    add_test(NAME snipt_render.${check}
-             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/render_quality_test.sh ${check}
-                     $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv>
-                     ${CMAKE_CURRENT_BINARY_DIR}/snipt-render ${CMAKE_CURRENT_SOURCE_DIR})
+  # Each script holds the one list of its checks, as checks="...".
+  foreach(script IN ITEMS snipt_render_test render_quality_test)
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/test/${script}.sh)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+    file(STRINGS ${path} line REGEX "^checks=\"[a-z_ ]+\"$")
+    string(REGEX REPLACE "^checks=\"(.*)\"$" "\\1" checks "${line}")
+    separate_arguments(checks)
+    if(NOT checks)
+      message(FATAL_ERROR "${path}: no checks=\"...\" line")
+    endif()
+    foreach(check IN LISTS checks)
+      add_test(NAME snipt_render.${check}
+               COMMAND sh ${path} ${check} $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv>
+                       $<TARGET_FILE:snipt-render> ${CMAKE_CURRENT_SOURCE_DIR})
+    endforeach()
   endforeach()
   # Every code of JIS X 0208 in the four fonts against the fonts' own glyphs,
   # with fontTools, which Debian installs for its own Python only.

@@ -43,7 +43,7 @@ section_titles() {
 expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|ENVIRONMENT|EXAMPLES|FILES|SEE ALSO|"
 [ "$(section_titles snipt)" = "$expected" ] ||
   fail "snipt sections: expected [$expected], got [$(section_titles snipt)]"
-expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|DIAGNOSTICS|EXAMPLES|FILES|SEE ALSO|"
+expected="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|ENVIRONMENT|DIAGNOSTICS|EXAMPLES|FILES|SEE ALSO|"
 [ "$(section_titles snipt-render)" = "$expected" ] ||
   fail "snipt-render sections: expected [$expected], got [$(section_titles snipt-render)]"
 
@@ -54,7 +54,8 @@ fi
 
 # The messages the pages promise are the ones the programs print.
 for message in "snipt-render: gs not found: install ghostscript" \
-    "snipt-render: fonts Ryumin-Light and GothicBBB-Medium not found: install fonts-ipaexfont-mincho and fonts-ipaexfont-gothic"; do
+    "snipt-render: fonts Ryumin-Light and GothicBBB-Medium not found: install fonts-ipaexfont-mincho and fonts-ipaexfont-gothic" \
+    "snipt-render: the document is incomplete: its writer failed or was stopped"; do
   grep -qF "$message" "$docs/snipt-render.1" || fail "snipt-render(1) lacks: $message"
 done
 for message in "snipt: read error: message" "snipt: write error: message" \

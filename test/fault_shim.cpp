@@ -10,8 +10,13 @@
 //                    non-blocking pipe, and the first poll then with EINTR
 //   write-eagain     the first write(1) fails with EAGAIN, as on a full
 //                    non-blocking pipe, and the first poll then with EINTR
+//   rename-sigint    the first rename() onto a name that is not a hidden
+//                    ".snipt-render." one is made, then SIGINT is raised, as
+//                    a Ctrl-C in the middle of putting pages in place
 #include <dlfcn.h>
 #include <poll.h>
+#include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,4 +86,15 @@ extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {
     return -1;
   }
   return next<int (*)(struct pollfd*, nfds_t, int)>("poll")(fds, count, timeout);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  int result = next<int (*)(const char*, const char*)>("rename")(from, to);
+  static bool raised = false;
+  if (result == 0 && !raised && fault_is("rename-sigint") &&
+      std::strstr(to, "/.snipt-render.") == nullptr) {
+    raised = true;
+    raise(SIGINT);
+  }
+  return result;
 }

@@ -13,7 +13,7 @@ source=$(cd "$1" && pwd)
 
 . "${0%/*}/checks.sh"
 
-layers="base text render driver"
+layers="base text render driver snipt_render"
 
 # upward_includes DIR: "file: header" for each include in the layers of the
 # tree in DIR that goes upward, or outside the layers.

@@ -1,15 +1,17 @@
 #!/bin/sh
-# What snipt-render's pictures and PDFs look like, through the real script,
+# What snipt-render's pictures and PDFs look like, through the real program,
 # Ghostscript and the IPAex fonts.
 # Usage: render_quality_test.sh CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR
-# CHECK is one of small_glyphs, vertical_pdf.
+# CHECK is one of the checks below, each a function check_CHECK; the build
+# reads the list from here.
 set -eu
+checks="small_glyphs vertical_pdf"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 sample=$source/examples/kirinuki.sjis
 quality=${0%/*}/render_quality.py
 
-. "${0%/*}/../test/checks.sh"
+. "${0%/*}/checks.sh"
 work=$tmp
 
 # Every small glyph of the sample (10-point Ryumin-Light) keeps its strokes
@@ -80,9 +82,8 @@ check_vertical_pdf() {
     fail "vertical 、 in the PDF at [$centre], not in the upper right of its em box"
 }
 
-case $check in
-  small_glyphs) check_small_glyphs ;;
-  vertical_pdf) check_vertical_pdf ;;
+case " $checks " in
+  *" $check "*) "check_$check" ;;
   *) echo "unknown check: $check" >&2; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || { echo "$check: $failures failed" >&2; exit 1; }

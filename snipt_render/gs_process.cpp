@@ -1,0 +1,118 @@
+// Starting Ghostscript sealed off from the caller.
+#include "snipt_render/gs_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace snipt_render {
+namespace {
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> result;
+  for (std::string& s : strings) result.push_back(s.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+bool parse_number(const char* text, std::uint64_t& value) {
+  if (*text == '\0') return false;
+  value = 0;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(*text - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> gs_environment(const std::string& temporary_directory) {
+  return {"TMPDIR=" + temporary_directory, "PATH=/usr/bin:/bin", "LC_ALL=C"};
+}
+
+std::optional<std::string> find_program(const std::string& name, const std::string& path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    // An empty entry is the working directory.
+    std::string candidate = end == start ? std::string(1, '.') : path.substr(start, end - start);
+    candidate += '/';
+    candidate += name;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      if (candidate[0] == '/') return candidate;
+      char* real = realpath(candidate.c_str(), nullptr);
+      if (real != nullptr) {
+        std::string result = real;
+        std::free(real);
+        return result;
+      }
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+spawn_result spawn_gs(const gs_job& job, const std::string& self) {
+  std::vector<std::string> argv = {launcher_name, std::to_string(getpid()),
+                                   std::to_string(job.address_space_bytes.value_or(0)),
+                                   job.directory, job.gs};
+  argv.insert(argv.end(), job.args.begin(), job.args.end());
+  std::vector<std::string> envp = job.environment;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, job.input, STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, job.status, status_descriptor);
+  // Nothing else the caller left open reaches gs.
+  posix_spawn_file_actions_addclosefrom_np(&actions, status_descriptor + 1);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  spawn_result result;
+  auto args = pointers(argv);
+  auto env = pointers(envp);
+  result.error =
+      posix_spawn(&result.pid, self.c_str(), &actions, &attributes, args.data(), env.data());
+  if (result.error != 0) result.pid = -1;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return result;
+}
+
+int run_launcher(int argc, char** argv) {
+  std::uint64_t parent = 0;
+  std::uint64_t limit = 0;
+  if (argc < 5 || !parse_number(argv[1], parent) || !parse_number(argv[2], limit)) return 127;
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return 127;
+  // The parent may have died before the request took effect.
+  if (static_cast<std::uint64_t>(getppid()) != parent) return 127;
+  if (limit != 0) {
+    rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) return 127;
+  }
+  if (chdir(argv[3]) != 0) return 127;
+  execve(argv[4], argv + 4, environ);
+  return 127;
+}
+
+}  // namespace snipt_render

@@ -1,0 +1,49 @@
+// The command line of snipt-render: what to render, where to, and the limits
+// of one run.
+#ifndef SNIPT_SNIPT_RENDER_OPTIONS_H_
+#define SNIPT_SNIPT_RENDER_OPTIONS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace snipt_render {
+
+enum class output_kind { pdf, png };
+
+struct options {
+  std::string input;   // "-" for standard input
+  std::string output;  // empty for standard output
+  // From the output's extension; none when it has neither, which only a
+  // stream such as /dev/stdout may lack.
+  std::optional<output_kind> kind = output_kind::pdf;
+  int dpi = 150;
+  std::optional<std::uint64_t> timeout_seconds;
+  std::optional<std::uint64_t> max_pages;
+  std::optional<std::uint64_t> max_memory_mib;
+};
+
+enum class request { render, help, version };
+
+struct parsed {
+  request what = request::render;
+  options opts;
+};
+
+// A command line that cannot be used: the message after "snipt-render: ".
+struct usage_error {
+  std::string message;
+};
+
+// Parses the arguments after the program name. Options and the file may
+// come in any order; "--" ends the options.
+std::variant<parsed, usage_error> parse_command_line(const std::vector<std::string>& args);
+
+// The kind an output name asks for, from its extension in either case.
+std::optional<output_kind> kind_of_output(const std::string& name);
+
+}  // namespace snipt_render
+
+#endif  // SNIPT_SNIPT_RENDER_OPTIONS_H_

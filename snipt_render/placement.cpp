@@ -1,0 +1,231 @@
+// Putting finished files in place, all together or not at all.
+#include "snipt_render/placement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace snipt_render {
+namespace {
+
+std::string beside(const std::string& target, const std::string& file) {
+  std::string dir = directory_of(target);
+  return dir == "/" ? "/" + file : dir + "/" + file;
+}
+
+// A new empty file with a name of our own beside `target`, or the errno.
+std::pair<std::string, int> new_hidden_file(const std::string& target) {
+  std::string name = beside(target, ".snipt-render.XXXXXX");
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return {"", errno};
+  close(fd);
+  return {name, 0};
+}
+
+bool copy_file(const std::string& source, const std::string& destination, int& error) {
+  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    error = errno;
+    return false;
+  }
+  int out = open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (out < 0) {
+    error = errno;
+    close(in);
+    return false;
+  }
+  char buffer[1 << 16];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) ok = false, error = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        ok = false;
+        error = errno;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  if (close(out) != 0 && ok) ok = false, error = errno;
+  close(in);
+  return ok;
+}
+
+mode_t default_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+placement_error write_error(const std::string& target, int error) {
+  if (error == ENOSPC || error == EDQUOT)
+    return {"no space left in the output directory " + directory_of(target)};
+  if (error == EACCES || error == EPERM || error == EROFS)
+    return {"cannot write to directory " + directory_of(target)};
+  return {"cannot write " + target + ": " + std::strerror(error)};
+}
+
+// One file on its way: staged, then put in place.
+struct move {
+  std::string target;  // the real file replaced
+  std::string staged;  // the new content, beside it
+  std::string backup;  // a second name of the file replaced, if there was one
+  bool placed = false;
+};
+
+// A hard link to `target` under a new hidden name, or "" when there is no
+// file to keep.
+std::optional<std::string> keep_old(const std::string& target, int& error) {
+  auto [name, e] = new_hidden_file(target);
+  if (e != 0) {
+    error = e;
+    return std::nullopt;
+  }
+  unlink(name.c_str());
+  if (link(target.c_str(), name.c_str()) == 0) return name;
+  error = errno;
+  return std::nullopt;
+}
+
+void undo(std::vector<move>& moves, std::vector<std::pair<std::string, std::string>>& moved_away) {
+  for (move& m : moves) {
+    if (m.placed) {
+      if (!m.backup.empty()) {
+        rename(m.backup.c_str(), m.target.c_str());
+        m.backup.clear();
+      } else {
+        unlink(m.target.c_str());
+      }
+    }
+    if (!m.staged.empty() && !m.placed) unlink(m.staged.c_str());
+    if (!m.backup.empty()) unlink(m.backup.c_str());
+  }
+  for (auto& [name, away] : moved_away) rename(away.c_str(), name.c_str());
+}
+
+}  // namespace
+
+std::string directory_of(const std::string& name) {
+  std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+std::string resolve_target(const std::string& name) {
+  std::string current = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string link(static_cast<std::size_t>(st.st_size) + 256, '\0');
+    ssize_t n = readlink(current.c_str(), link.data(), link.size());
+    if (n < 0) return current;
+    link.resize(static_cast<std::size_t>(n));
+    current = link[0] == '/' ? link : beside(current, link);
+  }
+  return current;
+}
+
+std::optional<placement_error> place_all(const std::vector<finished_file>& files,
+                                         const std::vector<std::string>& stale,
+                                         const std::function<bool()>& stop) {
+  std::vector<move> moves;
+  std::vector<std::pair<std::string, std::string>> moved_away;
+  auto fail = [&](placement_error error) {
+    undo(moves, moved_away);
+    return std::optional<placement_error>(error);
+  };
+  // Staging: every new file beside its target, with the mode it will have.
+  for (const finished_file& file : files) {
+    move m;
+    m.target = resolve_target(file.target);
+    struct stat old;
+    bool exists = stat(m.target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return fail(write_error(file.target, errno));
+    if (exists && S_ISDIR(old.st_mode)) return fail({file.target + ": is a directory"});
+    auto [staged, error] = new_hidden_file(m.target);
+    if (error != 0) return fail(write_error(m.target, error));
+    m.staged = staged;
+    moves.push_back(m);
+    move& added = moves.back();
+    if (rename(file.source.c_str(), added.staged.c_str()) != 0) {
+      if (errno != EXDEV) return fail(write_error(added.target, errno));
+      int copy_error = 0;
+      if (!copy_file(file.source, added.staged, copy_error))
+        return fail(write_error(added.target, copy_error));
+    }
+    mode_t mode = exists ? (old.st_mode & 07777) : default_mode();
+    if (chmod(added.staged.c_str(), mode) != 0) return fail(write_error(added.target, errno));
+    if (exists && S_ISREG(old.st_mode)) {
+      int keep_error = 0;
+      auto backup = keep_old(added.target, keep_error);
+      if (!backup) return fail(write_error(added.target, keep_error));
+      added.backup = *backup;
+    }
+    if (stop()) return fail({""});
+  }
+  for (const std::string& name : stale) {
+    auto [away, error] = new_hidden_file(name);
+    if (error != 0) return fail(write_error(name, error));
+    if (rename(name.c_str(), away.c_str()) != 0) {
+      int e = errno;
+      unlink(away.c_str());
+      return fail(write_error(name, e));
+    }
+    moved_away.emplace_back(name, away);
+  }
+  // Placing: each rename replaces one file whole; a failure or a stop
+  // between two of them puts the earlier files back.
+  for (move& m : moves) {
+    if (stop()) return fail({""});
+    if (rename(m.staged.c_str(), m.target.c_str()) != 0) return fail(write_error(m.target, errno));
+    m.placed = true;
+  }
+  for (move& m : moves)
+    if (!m.backup.empty()) unlink(m.backup.c_str());
+  for (auto& entry : moved_away) unlink(entry.second.c_str());
+  return std::nullopt;
+}
+
+bool copy_to_descriptor(const std::string& source, int fd) {
+  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  char buffer[1 << 16];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(fd, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  close(in);
+  return ok;
+}
+
+}  // namespace snipt_render

@@ -1,0 +1,464 @@
+// The process side of snipt-render.
+#include "snipt_render/program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "snipt_render/document_scan.h"
+#include "snipt_render/gs_process.h"
+#include "snipt_render/gs_status.h"
+#include "snipt_render/options.h"
+#include "snipt_render/placement.h"
+#include "snipt_render/render.h"
+#include "snipt_render/share_files.h"
+
+#ifndef SNIPT_VERSION
+#error "SNIPT_VERSION is set by the build"
+#endif
+
+namespace snipt_render {
+namespace {
+
+constexpr const char* program = "snipt-render";
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+constexpr const char* usage_text =
+    "Usage: snipt-render [-o OUT.pdf|OUT.png] [-r DPI] [FILE]\n"
+    "Render a snipt or sniptv document (FILE, or standard input) with Ghostscript.\n"
+    "\n"
+    "  -o OUT.pdf  write a PDF with the fonts embedded (default: PDF on standard output)\n"
+    "  -o OUT.png  write one PNG a page: OUT-1.png, OUT-2.png, ...\n"
+    "  -r DPI      resolution of PNG pages, 10 to 2400 (default 150)\n"
+    "  --timeout SECONDS  stop a render that runs longer\n"
+    "  --max-pages N      stop a render that makes more pages\n"
+    "  --max-memory MIB   limit Ghostscript's address space\n"
+    "  -h, --help  show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "An existing output file is replaced only when rendering succeeded; PNG pages\n"
+    "are replaced all together or not at all. When standard error is a terminal,\n"
+    "a line reports each page rendered.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when rendering fails, 2 on a usage error.\n";
+
+// The write end of the pipe the signal handler reports on. A handler can
+// reach nothing else; it is set once, before any handler is installed.
+int signal_pipe_write = -1;
+volatile sig_atomic_t signal_seen = 0;
+
+extern "C" void on_signal(int signo) {
+  int saved = errno;
+  signal_seen = signo;
+  [[maybe_unused]] ssize_t n = write(signal_pipe_write, &signo, sizeof signo);
+  errno = saved;
+}
+
+struct failure {
+  int status = 1;
+  std::string message;  // after "snipt-render: "
+};
+
+void say_line(const std::string& line) {
+  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, line.data(), line.size());
+}
+
+void say(const std::string& message) { say_line(std::string(program) + ": " + message + "\n"); }
+
+void suggest_help() {
+  say_line(std::string("Try '") + program + " --help' for more information.\n");
+}
+
+// Dies of `signo` once everything is cleaned up, as a shell loop expects.
+[[noreturn]] void die_of(int signo) {
+  signal(signo, SIG_DFL);
+  if (signo == SIGQUIT) {
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+  }
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signo);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signo);
+  _exit(128 + signo);
+}
+
+// Descriptors 0, 1 and 2 open, so that no pipe of ours takes their place;
+// one that was closed stays unusable.
+void hold_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+  }
+}
+
+std::string source_name(const options& opts) {
+  return opts.input == "-" ? "standard input" : opts.input;
+}
+
+std::string temporary_parent() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+}
+
+std::string program_directory() {
+  char* real = realpath("/proc/self/exe", nullptr);
+  std::string path = real != nullptr ? real : "";
+  std::free(real);
+  return directory_of(path);
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The name of page `n` of a PNG output: OUT.png gives OUT-n.png.
+std::string page_name(const std::string& output, std::uint64_t n) {
+  std::size_t dot = output.rfind('.');
+  return output.substr(0, dot) + "-" + std::to_string(n) + output.substr(dot);
+}
+
+// The total a progress line shows: what a regular file's header (its
+// first 20 lines) or its last 1024 bytes say.
+std::optional<std::uint64_t> total_pages(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string head(4096, '\0');
+  ssize_t n = pread(fd, head.data(), head.size(), 0);
+  head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::size_t end = 0;
+  for (int lines = 0; lines < 20 && end != std::string::npos; ++lines) {
+    end = head.find('\n', end);
+    if (end != std::string::npos) ++end;
+  }
+  if (end != std::string::npos) head.resize(end);
+  std::string tail(1024, '\0');
+  off_t from = st.st_size > 1024 ? st.st_size - 1024 : 0;
+  n = pread(fd, tail.data(), tail.size(), from);
+  tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return declared_pages(head + "\n" + tail);
+}
+
+// Reads the first bytes of the input: enough to tell PostScript, or all
+// there is. A signal stops the wait.
+struct first_read {
+  std::string bytes;
+  bool at_end = false;
+  bool error = false;
+  int signal = 0;
+};
+first_read read_start(int fd, int signal_fd) {
+  first_read result;
+  char buffer[1 << 16];
+  while (classify_start(result.bytes, result.at_end) == document_start::too_short) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      int signo = 0;
+      if (read(signal_fd, &signo, sizeof signo) == sizeof signo) {
+        result.signal = signo;
+        return result;
+      }
+      continue;
+    }
+    if (n < 0) {
+      result.error = true;
+      result.at_end = true;
+      return result;
+    }
+    if (n == 0) result.at_end = true;
+    result.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return result;
+}
+
+// Whether the file system holding `path` has all but run out of room, the
+// likely cause when gs failed there.
+bool nearly_full(const std::string& path) {
+  struct statvfs fs;
+  if (statvfs(path.c_str(), &fs) != 0) return false;
+  return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < (1ull << 20);
+}
+
+class render_run {
+ public:
+  render_run(const options& opts, int signal_fd) : opts_(opts), signal_fd_(signal_fd) {}
+  // The exit status; a signal is returned in `signal_`.
+  std::optional<failure> run();
+  int signal() const { return signal_; }
+
+ private:
+  std::optional<failure> check_output();
+  std::optional<failure> place(const work_directory& work, std::uint64_t pages);
+
+  const options& opts_;
+  int signal_fd_;
+  int signal_ = 0;
+  bool stream_ = false;  // the output is written as a stream, not replaced
+};
+
+std::optional<failure> render_run::check_output() {
+  if (opts_.output.empty()) {
+    if (isatty(STDOUT_FILENO))
+      return failure{2, "a PDF is not written to a terminal: give -o OUT.pdf or redirect it"};
+    return std::nullopt;
+  }
+  // The kernel follows the links of a name such as /dev/stdout, which a
+  // path cannot; a name in /dev is a stream whatever it leads to.
+  struct stat st;
+  bool exists = stat(opts_.output.c_str(), &st) == 0;
+  bool stream = opts_.kind != output_kind::png && exists && !S_ISDIR(st.st_mode) &&
+                (!S_ISREG(st.st_mode) || opts_.output.starts_with("/dev/"));
+  // A stream needs no extension and gets a PDF.
+  if (!opts_.kind && !stream)
+    return failure{2, "output name must end in .pdf or .png: " + opts_.output};
+  if (stream && S_ISCHR(st.st_mode)) {
+    int fd = open(opts_.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    bool terminal = fd >= 0 && isatty(fd);
+    if (fd >= 0) close(fd);
+    if (terminal)
+      return failure{2, "a PDF is not written to a terminal: give -o OUT.pdf or redirect it"};
+  }
+  stream_ = stream;
+  if (stream) return std::nullopt;
+  std::string target = resolve_target(opts_.output);
+  std::string directory = directory_of(target);
+  if (!is_directory(directory)) return failure{1, directory + ": no such directory"};
+  if (opts_.kind != output_kind::png && exists && S_ISDIR(st.st_mode))
+    return failure{1, opts_.output + ": is a directory"};
+  if (access(directory.c_str(), W_OK | X_OK) != 0)
+    return failure{1, "cannot write to directory " + directory};
+  return std::nullopt;
+}
+
+std::optional<failure> render_run::place(const work_directory& work, std::uint64_t pages) {
+  std::string made = work.gs_directory();
+  auto stop = [] { return signal_seen != 0; };
+  if (opts_.kind != output_kind::png) {
+    std::string pdf = made + "/out.pdf";
+    if (opts_.output.empty()) {
+      if (!copy_to_descriptor(pdf, STDOUT_FILENO))
+        return failure{1, "write error on standard output"};
+      return std::nullopt;
+    }
+    if (stream_) {
+      int fd = open(opts_.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0 || !copy_to_descriptor(pdf, fd)) {
+        int error = errno;
+        if (fd >= 0) close(fd);
+        return failure{1, "cannot write " + opts_.output + ": " + std::strerror(error)};
+      }
+      if (close(fd) != 0)
+        return failure{1, "cannot write " + opts_.output + ": " + std::strerror(errno)};
+      return std::nullopt;
+    }
+    if (auto error = place_all({{pdf, opts_.output}}, {}, stop)) return failure{1, error->message};
+    return std::nullopt;
+  }
+  std::vector<finished_file> files;
+  for (std::uint64_t n = 1; n <= pages; ++n)
+    files.push_back({made + "/page-" + std::to_string(n) + ".png", page_name(opts_.output, n)});
+  // Pages of an earlier, longer set go, so that the names are one set.
+  std::vector<std::string> stale;
+  for (std::uint64_t n = pages + 1;; ++n) {
+    std::string name = page_name(opts_.output, n);
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) break;
+    stale.push_back(name);
+  }
+  if (auto error = place_all(files, stale, stop)) return failure{1, error->message};
+  return std::nullopt;
+}
+
+std::optional<failure> render_run::run() {
+  if (auto problem = check_output()) return problem;
+  std::string source = source_name(opts_);
+
+  int input = STDIN_FILENO;
+  if (opts_.input != "-") {
+    struct stat st;
+    if (stat(opts_.input.c_str(), &st) != 0 && errno == ENOENT)
+      return failure{1, opts_.input + ": no such file"};
+    input = open(opts_.input.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (input < 0) return failure{1, opts_.input + ": cannot read"};
+    if (fstat(input, &st) != 0 || S_ISDIR(st.st_mode)) {
+      close(input);
+      return failure{1, opts_.input + ": cannot read"};
+    }
+  }
+  struct input_closer {
+    int fd;
+    ~input_closer() {
+      if (fd != STDIN_FILENO) close(fd);
+    }
+  } closer{input};
+
+  const char* path_variable = std::getenv("PATH");
+  auto gs = find_program("gs", path_variable != nullptr ? path_variable : "/usr/bin:/bin");
+  if (!gs) return failure{1, "gs not found: install ghostscript"};
+
+  std::string here = program_directory();
+  auto share = find_share_directory(here);
+  if (!share)
+    return failure{1, "font map not found in " + here + "/../share/snipt: reinstall snipt"};
+  std::string font_map = choose_font_map(std::getenv(font_map_variable), *share);
+  if (access(font_map.c_str(), R_OK) != 0) return failure{1, "font map not found: " + font_map};
+
+  first_read start = read_start(input, signal_fd_);
+  if (start.signal != 0) {
+    signal_ = start.signal;
+    return std::nullopt;
+  }
+  if (start.error) return failure{1, source + ": cannot read"};
+  switch (classify_start(start.bytes, start.at_end)) {
+    case document_start::empty:
+      return failure{1, source + ": empty, not a snipt document"};
+    case document_start::not_postscript:
+      return failure{1, source + ": not a snipt document (no %!PS first line)"};
+    default:
+      break;
+  }
+
+  bool progress = isatty(STDERR_FILENO);
+  std::optional<std::uint64_t> total =
+      progress && opts_.input != "-" ? total_pages(input) : std::nullopt;
+
+  std::string parent = temporary_parent();
+  work_directory work;
+  if (!work.make(parent)) return failure{1, "cannot make a temporary directory in " + parent};
+  if (symlink(font_map.c_str(), (work.map_directory() + "/cidfmap").c_str()) != 0)
+    return failure{1, "cannot make a temporary directory in " + parent};
+
+  document_scan scan;
+  run_setup setup;
+  setup.self = "/proc/self/exe";
+  setup.files = {*gs, *share + "/guard.ps", *share + "/prelude.ps"};
+  setup.args = gs_arguments(setup.files, opts_, work.map_directory());
+  setup.gs_directory = work.gs_directory();
+  setup.input = input;
+  setup.first_bytes = start.bytes;
+  setup.scan = &scan;
+  setup.signal_fd = signal_fd_;
+  setup.timeout_seconds = opts_.timeout_seconds;
+  setup.max_pages = opts_.max_pages;
+  setup.max_memory_mib = opts_.max_memory_mib;
+  if (progress) {
+    setup.on_page = [total](std::uint64_t page) {
+      std::string line = "page " + std::to_string(page);
+      if (total) line += " of " + std::to_string(*total);
+      say(line);
+    };
+  }
+  run_result ran = run_gs(setup);
+
+  switch (ran.end) {
+    case run_end::signalled:
+      signal_ = ran.signal;
+      return std::nullopt;
+    case run_end::missing:
+      return failure{1, missing_fonts_message(ran.fonts)};
+    case run_end::timed_out:
+      return failure{1, source + ": not rendered within " + std::to_string(*opts_.timeout_seconds) +
+                            " seconds (--timeout)"};
+    case run_end::too_many_pages:
+      return failure{
+          1, source + ": more than " + std::to_string(*opts_.max_pages) + " pages (--max-pages)"};
+    case run_end::not_started:
+      return failure{1, "cannot start gs: " + std::string(std::strerror(ran.error))};
+    case run_end::finished:
+      break;
+  }
+  if (ran.input_error) return failure{1, source + ": cannot read"};
+  if (scan.promises_trailer() && !scan.ends_with_trailer())
+    return failure{1, "the document is incomplete: its writer failed or was stopped"};
+  bool gs_ok = WIFEXITED(ran.wait_status) && WEXITSTATUS(ran.wait_status) == 0;
+  if (!gs_ok || !ran.ready) {
+    if (nearly_full(work.gs_directory()))
+      return failure{1, "no space left in the temporary directory " + parent};
+    if (opts_.max_memory_mib)
+      return failure{1, source + ": not rendered within " + std::to_string(*opts_.max_memory_mib) +
+                            " MiB (--max-memory)"};
+    return failure{1, "gs could not render " + source};
+  }
+  std::uint64_t pages = 0;
+  output_kind kind = opts_.kind.value_or(output_kind::pdf);
+  if (kind == output_kind::png) {
+    pages = count_png_pages(work.gs_directory());
+  } else {
+    // pdfwrite makes a blank page of a document without one.
+    pages = ran.pages_done.value_or(ran.pages_reported);
+  }
+  if (pages == 0) return failure{1, source + ": the document has no pages"};
+  if (!output_complete(work.gs_directory(), kind, pages)) {
+    if (nearly_full(work.gs_directory()))
+      return failure{1, "no space left in the temporary directory " + parent};
+    return failure{1, "gs could not render " + source};
+  }
+  if (opts_.max_pages && pages > *opts_.max_pages)
+    return failure{
+        1, source + ": more than " + std::to_string(*opts_.max_pages) + " pages (--max-pages)"};
+  auto placed = place(work, pages);
+  if (signal_seen != 0) {
+    signal_ = signal_seen;
+    return std::nullopt;
+  }
+  return placed;
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv) {
+  if (argc >= 1 && std::strcmp(argv[0], launcher_name) == 0) return run_launcher(argc, argv);
+  hold_standard_descriptors();
+
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto parsed = parse_command_line(args);
+  if (auto* error = std::get_if<usage_error>(&parsed)) {
+    say(error->message);
+    suggest_help();
+    return 2;
+  }
+  const auto& request = std::get<snipt_render::parsed>(parsed);
+  if (request.what == request::help) {
+    std::fputs(usage_text, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (request.what == request::version) {
+    std::printf("snipt-render (snipt) %s\n", SNIPT_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    say("cannot make a pipe: " + std::string(std::strerror(errno)));
+    return 1;
+  }
+  signal_pipe_write = fds[1];
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigfillset(&action.sa_mask);
+  for (int signo : stop_signals) sigaction(signo, &action, nullptr);
+
+  render_run run(request.opts, fds[0]);
+  auto failed = run.run();
+  if (run.signal() != 0) die_of(run.signal());
+  if (failed) {
+    say(failed->message);
+    if (failed->status == 2) suggest_help();
+    return failed->status;
+  }
+  return 0;
+}
+
+}  // namespace snipt_render
