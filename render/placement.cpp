@@ -30,14 +30,11 @@ struct glyph_size {
   std::int64_t reach;
 };
 
-// A corner of the clip patch lies at most (size - o + d - 1) / 2 from the
-// centre in x and in y, d being size / 10 and o half of d (the square of a
-// small glyph: 5); turned by the tilt, at most 4 degrees, a corner moves out
-// by up to cos 4 + sin 4 < 1.0674 of that.
-constexpr std::int64_t patch_reach(int points) {
-  const int d = points / 10;
-  const int corner = points < 20 ? 5 : (points - d / 2 + d - 1) / 2;
-  return (corner * 10674 + 9999) / 10000;
+// Turned by the tilt, at most 4 degrees, a corner of the clip patch moves
+// out by up to cos 4 + sin 4 < 1.0674 of its distance from the centre in x
+// and in y.
+constexpr std::int64_t patch_reach(std::size_t size_index) {
+  return (max_corner_distance(size_index) * 10674 + 9999) / 10000;
 }
 
 // A table, as a branch on a random draw would be mispredicted half the time.
@@ -46,7 +43,8 @@ const glyph_size& draw_glyph_size(rand15& random) {
     std::array<glyph_size, std::size(size_by_draw)> by_draw{};
     for (std::size_t r = 0; r < by_draw.size(); ++r) {
       const int points = size_by_draw[r];
-      by_draw[r] = {size_index_of(points), points / 2, points / 3 + points, patch_reach(points)};
+      const std::size_t index = size_index_of(points);
+      by_draw[r] = {index, points / 2, points / 3 + points, patch_reach(index)};
     }
     return by_draw;
   }();
