@@ -51,16 +51,17 @@ const glyph_size& draw_glyph_size(rand15& random) {
   return sizes[draw(random) % sizes.size()];
 }
 
-// Starts the next line when the glyph's patch would reach past the far
-// limit. Out of line, so that placing glyphs with no line breaker pays for
-// one test alone.
+// Moves the pen to where the breaker says when the glyph's patch would
+// reach past its far limit. Out of line, so that placing glyphs with no line
+// breaker pays for one test alone.
 [[gnu::noinline]] void break_line_before(glyph_writer& w, const glyph_size& size,
                                          std::int64_t x_jitter, std::int64_t y_jitter) {
   const point& along = w.geo.along;
   const std::int64_t centre_x = w.pen.x + along.x * size.half + x_jitter;
   const std::int64_t centre_y = w.pen.y + along.y * size.half + y_jitter;
-  if (along.x * centre_x + along.y * centre_y + size.reach > w.far_limit) {
-    w.break_line(w.context);
+  const line_breaker& breaker = w.breaker;
+  if (along.x * centre_x + along.y * centre_y + size.reach > breaker.far_limit) {
+    w.pen = breaker.start_next_line(breaker.context, w.pen);
   }
 }
 
@@ -80,7 +81,7 @@ void place_glyph(glyph_writer& w, std::uint16_t code) {
   const std::int64_t x_jitter = geo.x_jitter.of(draw(local));
   const int tilt = static_cast<int>(draw(local) % 8) - 4;  // -4 to +3 degrees
   random = local;
-  if (w.break_line != nullptr) [[unlikely]] {
+  if (w.breaker.start_next_line != nullptr) [[unlikely]] {
     break_line_before(w, size, x_jitter, y_jitter);
   }
   // The origin is the centre of the patch, half a size along the line from
