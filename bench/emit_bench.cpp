@@ -12,7 +12,6 @@
 #include "driver/document.h"
 #include "render/line.h"
 #include "render/placement.h"
-#include "render/styles.h"
 
 namespace snipt {
 namespace {
@@ -102,14 +101,13 @@ BENCHMARK(ank_marker);
 // the pen stays on the page.
 void one_glyph(benchmark::State& state) {
   counting_output c;
-  const geometry geo = geometry_of(horizontal);
-  const glyph_templates templates = make_glyph_templates(geo);
-  glyph_writer w{c.out, rand15(1), geo.page_origin, geo, templates};
+  glyph_writer w(c.out, geometry_of(horizontal), rand15(1));
+  w.pen = w.geo.page_origin;
   int on_line = 0;
   for (auto _ : state) {
     place_glyph(w, 0x3441);
     if (++on_line == 40) {
-      w.pen = geo.page_origin;
+      w.pen = w.geo.page_origin;
       on_line = 0;
     }
   }

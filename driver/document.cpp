@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/page_layout.h"
+#include "render/line.h"
 #include "render/prolog.h"
 
 namespace snipt {
@@ -46,8 +47,9 @@ const unsigned char* find_control_for_reader(const unsigned char* begin, const u
 }
 
 void finish_line(document& doc) {
-  end_line(doc.glyphs, doc.reader.scanner);
-  next_line(doc.out, doc.layout, doc.glyphs.pen, doc.geo);
+  glyph_writer& glyphs = doc.glyphs;
+  end_line(glyphs, doc.reader.scanner);
+  glyphs.pen = next_line(glyphs.out, doc.layout, glyphs.geo);
   doc.reader.in_line = false;
 }
 
@@ -63,39 +65,36 @@ std::int64_t far_edge(const geometry& geo) {
 // the line's save before its showpage and opens another after its comment,
 // so that every page stands alone. A glyph that is the first of its line
 // stays there, whatever its size.
-void break_line(void* context) {
+point start_wrapped_line(void* context, point pen) {
   document& doc = *static_cast<document*>(context);
-  point& pen = doc.glyphs.pen;
-  if (pen.x == doc.layout.line_start.x && pen.y == doc.layout.line_start.y) return;
-  const bool ends_page = doc.layout.line_on_page >= doc.geo.lines_per_page;
+  layout_state& layout = doc.layout;
+  if (pen.x == layout.line_start.x && pen.y == layout.line_start.y) return pen;
+  output_buffer& out = doc.glyphs.out;
+  const geometry& geo = doc.glyphs.geo;
+  const bool ends_page = layout.line_on_page >= geo.lines_per_page;
   if (ends_page) {
-    doc.out.reserve(16);
-    doc.out.put("restore\r\n");
+    out.reserve(16);
+    out.put("restore\r\n");
   }
-  next_line(doc.out, doc.layout, pen, doc.geo);
+  const point start = next_line(out, layout, geo);
   if (ends_page) {
-    doc.out.reserve(8);
-    doc.out.put("save\r\n");
+    out.reserve(8);
+    out.put("save\r\n");
   }
+  return start;
 }
 
 }  // namespace
 
 document::document(const build_settings& settings, std::uint16_t seed, output_buffer& o, bool wrap)
-    : geo(geometry_of(settings)),
-      templates(make_glyph_templates(geo)),
-      out(o),
-      glyphs{out, rand15(seed), {}, geo, templates} {
-  if (wrap) {
-    glyphs.far_limit = far_edge(geo);
-    glyphs.break_line = break_line;
-    glyphs.context = this;
-  }
+    : glyphs(o, geometry_of(settings), rand15(seed)) {
+  if (wrap) glyphs.breaker = {far_edge(glyphs.geo), start_wrapped_line, this};
 }
 
 void begin_document(document& doc) {
-  emit_prolog(doc.out);
-  begin_page(doc.out, doc.layout, doc.glyphs.pen, doc.geo);
+  glyph_writer& glyphs = doc.glyphs;
+  emit_prolog(glyphs.out);
+  glyphs.pen = begin_page(glyphs.out, doc.layout, glyphs.geo);
 }
 
 void feed_input(document& doc, const unsigned char* bytes, std::size_t size) {
@@ -116,7 +115,7 @@ void feed_input(document& doc, const unsigned char* bytes, std::size_t size) {
       break;
     }
     if (!reader.in_line) {
-      begin_line(doc.out, reader.scanner);
+      begin_line(doc.glyphs.out, reader.scanner);
       reader.in_line = true;
     }
     const unsigned char* text_end = find_control_for_reader(bytes, end);
@@ -140,11 +139,12 @@ void end_document(document& doc) {
     scan_bytes(doc.glyphs, reader.scanner, cr_byte, 1);
   }
   if (reader.in_line) finish_line(doc);
-  emit_showpage(doc.out);
-  emit_trailer(doc.out, doc.layout.page_number);
-  doc.out.flush();
+  output_buffer& out = doc.glyphs.out;
+  emit_showpage(out);
+  emit_trailer(out, doc.layout.page_number);
+  out.flush();
 }
 
-void abandon_document(document& doc) { doc.out.flush(); }
+void abandon_document(document& doc) { doc.glyphs.out.flush(); }
 
 }  // namespace snipt

@@ -9,11 +9,8 @@
 
 #include "base/build_settings.h"
 #include "base/output.h"
-#include "base/rand15.h"
 #include "driver/page_layout.h"
-#include "render/geometry.h"
-#include "render/line.h"
-#include "render/styles.h"
+#include "render/placement.h"
 #include "text/shift_jis.h"
 
 namespace snipt {
@@ -34,10 +31,9 @@ struct document {
   document(const document&) = delete;
   document& operator=(const document&) = delete;
 
-  const geometry geo;
-  const glyph_templates templates;
-  output_buffer& out;
-  glyph_writer glyphs;  // with the generator and the pen
+  // The output, the geometry and the style templates, the generator and the
+  // pen; the layout hands the pen each line's start.
+  glyph_writer glyphs;
   layout_state layout;
   line_reader reader;
 };

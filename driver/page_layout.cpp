@@ -10,7 +10,7 @@ void emit_showpage(output_buffer& out) {
   out.put("showpage\r\n");
 }
 
-void begin_page(output_buffer& out, layout_state& layout, point& pen, const geometry& geo) {
+point begin_page(output_buffer& out, layout_state& layout, const geometry& geo) {
   layout.line_on_page = 1;
   ++layout.page_number;
   out.reserve(64);
@@ -19,21 +19,20 @@ void begin_page(output_buffer& out, layout_state& layout, point& pen, const geom
   out.put("\r\n");
   if (geo.landscape) out.put("landscape\r\n");
   layout.line_start = geo.page_origin;
-  pen = geo.page_origin;
+  return layout.line_start;
 }
 
-void next_line(output_buffer& out, layout_state& layout, point& pen, const geometry& geo) {
+point next_line(output_buffer& out, layout_state& layout, const geometry& geo) {
   unsigned finished = layout.line_on_page++;
   if (finished >= geo.lines_per_page) {
     emit_showpage(out);
-    begin_page(out, layout, pen, geo);
-    return;
+    return begin_page(out, layout, geo);
   }
   // The pen moves only along a line, so the next line starts one step across
   // from where this one did.
   layout.line_start.x += geo.line_step.x;
   layout.line_start.y += geo.line_step.y;
-  pen = layout.line_start;
+  return layout.line_start;
 }
 
 }  // namespace snipt

@@ -19,12 +19,13 @@ struct layout_state {
 
 void emit_showpage(output_buffer& out);
 
-// Writes the page comment and puts the pen at the page origin.
-void begin_page(output_buffer& out, layout_state& layout, point& pen, const geometry& geo);
+// Writes the page comment and returns the page origin, where its first line
+// starts.
+[[nodiscard]] point begin_page(output_buffer& out, layout_state& layout, const geometry& geo);
 
-// Called after every input line: moves the pen to the start of the next line
-// or column, or ends the page after its last one.
-void next_line(output_buffer& out, layout_state& layout, point& pen, const geometry& geo);
+// Called after every input line: ends the page after its last one, and
+// returns where the next line or column starts.
+[[nodiscard]] point next_line(output_buffer& out, layout_state& layout, const geometry& geo);
 
 }  // namespace snipt
 

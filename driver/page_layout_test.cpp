@@ -17,13 +17,12 @@ namespace {
 std::vector<std::string> line_starts(const build_settings& settings, int lines) {
   memory_output out;
   layout_state layout;
-  point pen;
   const geometry geo = geometry_of(settings);
-  begin_page(out.buffer(), layout, pen, geo);
+  point start = begin_page(out.buffer(), layout, geo);
   std::vector<std::string> starts;
   for (int i = 0; i < lines; ++i) {
-    starts.push_back(std::to_string(pen.x) + "," + std::to_string(pen.y));
-    next_line(out.buffer(), layout, pen, geo);
+    starts.push_back(std::to_string(start.x) + "," + std::to_string(start.y));
+    start = next_line(out.buffer(), layout, geo);
   }
   return starts;
 }

@@ -18,18 +18,17 @@ namespace {
 constexpr std::string_view square_patch_line = "np -5 -5 mv 5 -5 ln 5 5 ln -5 5 ln cp clip\r\n";
 static_assert(square_patch_line.size() <= max_clip_patch_bytes);
 static_assert(glyph_sizes[small_size_index] == 10);
+static_assert(max_corner_distance(small_size_index) == 5);
 
-// One corner coordinate is (o - r - size) / 2 for a corner pushed out and
-// (r - o + size) / 2 for one pushed in, where r is a draw modulo size / 10
-// and o half of that; as halving truncates toward zero both lie
-// (size - o + r) / 2 points from the centre, 14 to 31 for the large sizes.
-// So the line is a fixed pattern, with the signs in place and two digits to
-// fill for each draw.
+// A corner of a large glyph's patch lies corner_distance from the centre,
+// 14 to 31 points, with its signs fixed by the corner. So the line is a
+// fixed pattern, with the signs in place and two digits to fill for each
+// draw.
 constexpr std::string_view jittered_pattern =
     "np -00 -00 mv 00 -00 ln 00 00 ln -00 00 ln cp clip\r\n";
 static_assert(jittered_pattern.size() <= max_clip_patch_bytes);
 
-constexpr unsigned largest_range = static_cast<unsigned>(glyph_sizes.back() / 10);
+constexpr unsigned largest_range = corner_draw_range(glyph_sizes.size() - 1);
 
 // What the draws of one size write: a draw modulo range picks the digits.
 struct patch_digits {
@@ -49,13 +48,11 @@ struct patch_digits {
 constexpr auto patch_digits_by_size = [] {
   std::array<patch_digits, glyph_sizes.size()> by_size{};
   for (std::size_t i = 0; i < by_size.size(); ++i) {
-    const int size = glyph_sizes[i];
     patch_digits& p = by_size[i];
-    p.range = static_cast<unsigned>(size / 10);
+    p.range = corner_draw_range(i);
     p.reciprocal = (std::uint64_t{1} << 32) / p.range + 1;
-    const int o = size / 10 / 2;
     for (unsigned r = 0; r < p.range; ++r) {
-      const int distance = (size - o + static_cast<int>(r)) / 2;
+      const int distance = corner_distance(i, r);
       p.of_remainder[r] = {static_cast<char>('0' + distance / 10),
                            static_cast<char>('0' + distance % 10)};
     }
@@ -65,10 +62,8 @@ constexpr auto patch_digits_by_size = [] {
 
 static_assert([] {
   for (std::size_t i = small_size_index + 1; i < glyph_sizes.size(); ++i) {
-    const int size = glyph_sizes[i];
-    const int o = size / 10 / 2;
     // Two digits for every distance.
-    if ((size - o) / 2 < 10 || (size - o + size / 10 - 1) / 2 > 99) return false;
+    if (corner_distance(i, 0) < 10 || max_corner_distance(i) > 99) return false;
     // The reciprocal exceeds 2^32 / range by e / range, so the quotient of a
     // draw x is off by x * e / (range * 2^32), which stays below the 1 /
     // range that would reach the next multiple while x * e < 2^32.

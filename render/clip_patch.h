@@ -5,10 +5,34 @@
 
 #include <cstddef>
 
+#include "render/glyph_sizes.h"
+
 namespace snipt {
 
 class output_buffer;
 class rand15;
+
+// The draws that push the corners of the patch of the size at this index of
+// glyph_sizes are taken modulo this range, a tenth of the size.
+constexpr unsigned corner_draw_range(std::size_t size_index) {
+  return static_cast<unsigned>(glyph_sizes[size_index] / 10);
+}
+
+// How far from the patch's centre, in x and in y, a corner lies for a draw
+// r modulo that range: the corner is (o - r - size) / 2 for one pushed out
+// and (r - o + size) / 2 for one pushed in, o being half the range, and as
+// halving truncates toward zero both lie (size - o + r) / 2 from the centre.
+// A small glyph's draws are all 0 and its patch the plain square.
+constexpr int corner_distance(std::size_t size_index, unsigned r) {
+  const int size = glyph_sizes[size_index];
+  const int o = static_cast<int>(corner_draw_range(size_index) / 2);
+  return (size - o + static_cast<int>(r)) / 2;
+}
+
+// The farthest a corner of the patch lies from its centre, in x and in y.
+constexpr int max_corner_distance(std::size_t size_index) {
+  return corner_distance(size_index, corner_draw_range(size_index) - 1);
+}
 
 // The longest line emit_clip_patch writes.
 constexpr std::size_t max_clip_patch_bytes = 56;

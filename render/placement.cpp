@@ -30,14 +30,11 @@ struct glyph_size {
   std::int64_t reach;
 };
 
-// A corner of the clip patch lies at most (size - o + d - 1) / 2 from the
-// centre in x and in y, d being size / 10 and o half of d (the square of a
-// small glyph: 5); turned by the tilt, at most 4 degrees, a corner moves out
-// by up to cos 4 + sin 4 < 1.0674 of that.
-constexpr std::int64_t patch_reach(int points) {
-  const int d = points / 10;
-  const int corner = points < 20 ? 5 : (points - d / 2 + d - 1) / 2;
-  return (corner * 10674 + 9999) / 10000;
+// Turned by the tilt, at most 4 degrees, a corner of the clip patch moves
+// out by up to cos 4 + sin 4 < 1.0674 of its distance from the centre in x
+// and in y.
+constexpr std::int64_t patch_reach(std::size_t size_index) {
+  return (max_corner_distance(size_index) * 10674 + 9999) / 10000;
 }
 
 // A table, as a branch on a random draw would be mispredicted half the time.
@@ -46,23 +43,25 @@ const glyph_size& draw_glyph_size(rand15& random) {
     std::array<glyph_size, std::size(size_by_draw)> by_draw{};
     for (std::size_t r = 0; r < by_draw.size(); ++r) {
       const int points = size_by_draw[r];
-      by_draw[r] = {size_index_of(points), points / 2, points / 3 + points, patch_reach(points)};
+      const std::size_t index = size_index_of(points);
+      by_draw[r] = {index, points / 2, points / 3 + points, patch_reach(index)};
     }
     return by_draw;
   }();
   return sizes[draw(random) % sizes.size()];
 }
 
-// Starts the next line when the glyph's patch would reach past the far
-// limit. Out of line, so that placing glyphs with no line breaker pays for
-// one test alone.
+// Moves the pen to where the breaker says when the glyph's patch would
+// reach past its far limit. Out of line, so that placing glyphs with no line
+// breaker pays for one test alone.
 [[gnu::noinline]] void break_line_before(glyph_writer& w, const glyph_size& size,
                                          std::int64_t x_jitter, std::int64_t y_jitter) {
   const point& along = w.geo.along;
   const std::int64_t centre_x = w.pen.x + along.x * size.half + x_jitter;
   const std::int64_t centre_y = w.pen.y + along.y * size.half + y_jitter;
-  if (along.x * centre_x + along.y * centre_y + size.reach > w.far_limit) {
-    w.break_line(w.context);
+  const line_breaker& breaker = w.breaker;
+  if (along.x * centre_x + along.y * centre_y + size.reach > breaker.far_limit) {
+    w.pen = breaker.start_next_line(breaker.context, w.pen);
   }
 }
 
@@ -82,7 +81,7 @@ void place_glyph(glyph_writer& w, std::uint16_t code) {
   const std::int64_t x_jitter = geo.x_jitter.of(draw(local));
   const int tilt = static_cast<int>(draw(local) % 8) - 4;  // -4 to +3 degrees
   random = local;
-  if (w.break_line != nullptr) [[unlikely]] {
+  if (w.breaker.start_next_line != nullptr) [[unlikely]] {
     break_line_before(w, size, x_jitter, y_jitter);
   }
   // The origin is the centre of the patch, half a size along the line from

@@ -17,14 +17,12 @@ namespace {
 // memory.
 struct glyph_run {
   glyph_run(const build_settings& settings, std::uint16_t seed, point start)
-      : geo(geometry_of(settings)),
-        templates(make_glyph_templates(geo)),
-        writer{out.buffer(), rand15(seed), start, geo, templates} {}
+      : writer(out.buffer(), geometry_of(settings), rand15(seed)) {
+    writer.pen = start;
+  }
   void place(std::uint16_t code) { place_glyph(writer, code); }
   const point& pen() const { return writer.pen; }
 
-  const geometry geo;
-  const glyph_templates templates;
   memory_output out;
   glyph_writer writer;
 };
