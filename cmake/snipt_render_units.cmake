@@ -1,0 +1,14 @@
+# Units of snipt-render that stand on their own: the pages of a document and
+# runs of them for several Ghostscript processes, the fonts a user may choose
+# and the font map made for them. A test program of their own until the
+# program's library takes them in. Included where the tests are set up.
+add_library(snipt_render_units STATIC
+  snipt_render/page_runs.cpp
+)
+target_include_directories(snipt_render_units PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+add_executable(snipt_render_unit_tests
+  snipt_render/page_runs_test.cpp
+)
+target_link_libraries(snipt_render_unit_tests PRIVATE snipt_render_units GTest::gtest_main)
+gtest_discover_tests(snipt_render_unit_tests DISCOVERY_TIMEOUT 60)
