@@ -59,6 +59,9 @@ def build(name, cff, mapping):
     builder.setupNameTable({"familyName": name, "styleName": "Regular"})
     builder.setupOS2(sTypoAscender=880, sTypoDescender=-120, usWinAscent=880, usWinDescent=120)
     builder.setupPost()
+    # Fixed dates, so that the files come out the same each time.
+    builder.font["head"].created = builder.font["head"].modified = 0
+    builder.font.recalcTimestamp = False
     return builder.font
 
 
@@ -81,7 +84,7 @@ def main(directory):
         f"{directory}/square-triangle-u0.ttf")
     collection = TTCollection()
     collection.fonts = [build("Bar", False, {0x41: "bar"}),
-                        TTFont(f"{directory}/square-triangle.ttf")]
+                        TTFont(f"{directory}/square-triangle.ttf", recalcTimestamp=False)]
     # Each font with tables of its own after its directory: Ghostscript reads
     # a collection forward only and cannot reach tables shared from before.
     collection.save(f"{directory}/latin-and-japanese.ttc", shareTables=False)
