@@ -3,12 +3,14 @@
 # and the font map made for them. A test program of their own until the
 # program's library takes them in. Included where the tests are set up.
 add_library(snipt_render_units STATIC
+  snipt_render/cidfmap.cpp
   snipt_render/font_file.cpp
   snipt_render/page_runs.cpp
 )
 target_include_directories(snipt_render_units PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
 add_executable(snipt_render_unit_tests
+  snipt_render/cidfmap_test.cpp
   snipt_render/font_file_test.cpp
   snipt_render/page_runs_test.cpp
 )
