@@ -1,7 +1,8 @@
 # Units of snipt-render that stand on their own: the pages of a document and
 # runs of them for several Ghostscript processes, the fonts a user may choose
-# and the font map made for them. A test program of their own until the
-# program's library takes them in. Included where the tests are set up.
+# and the font map made for them; and the checkers of rendered pages. A test
+# program of their own until the program's library takes them in. Included
+# where the tests are set up.
 add_library(snipt_render_units STATIC
   snipt_render/cidfmap.cpp
   snipt_render/font_file.cpp
@@ -18,3 +19,6 @@ target_compile_definitions(snipt_render_unit_tests PRIVATE
   SNIPT_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(snipt_render_unit_tests PRIVATE snipt_render_units GTest::gtest_main)
 gtest_discover_tests(snipt_render_unit_tests DISCOVERY_TIMEOUT 60)
+
+add_test(NAME png_alpha_check.selftest
+         COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/test/png_alpha_check_selftest.py)
