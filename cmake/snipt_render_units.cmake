@@ -22,3 +22,5 @@ gtest_discover_tests(snipt_render_unit_tests DISCOVERY_TIMEOUT 60)
 
 add_test(NAME png_alpha_check.selftest
          COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/test/png_alpha_check_selftest.py)
+add_test(NAME raster_compare.selftest
+         COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/test/raster_compare_selftest.py)

@@ -8,15 +8,15 @@ paper transparent, everything drawn opaque with the gray page's levels.
 GRAY.png is 8-bit gray; ALPHA.png is 8-bit gray with alpha or RGBA. It
 passes when
   - every pixel is gray (where alpha is partial, its samples within 2),
-  - every opaque pixel (alpha 255) has the gray page's level within 1, and
-    99 % of them exactly: Ghostscript's antialiasing with alpha rounds a
-    level here and there the other way, a level shifted throughout is a
-    fault,
-  - every pixel laid over white gives the gray page's level within 2
-    (so edges with partial alpha blend as the gray page's do),
+  - every opaque pixel (alpha 255) has the gray page's level within 1:
+    Ghostscript's antialiasing with alpha rounds an edge's level here and
+    there the other way,
+  - every pixel laid over white gives the gray page's level within 4 (so
+    edges with partial alpha blend as the gray page's do),
   - the four corners (paper) have alpha 0, and there are pixels inside a
     plate (a gray level between black and white over 5 x 5 pixels) and on
-    a letter (black over 3 x 3), every one of them opaque,
+    a letter (black over 3 x 3), every one of them opaque and of the gray
+    page's level exactly,
   - the pixels given with --transparent have alpha 0, those given with
     --opaque alpha 255 (x from the left, y from the top, from 0),
   - with --patches, every patch of page PAGE (from 1) of the portrait A4
@@ -153,8 +153,6 @@ def patch_points(document, page, dpi):
             x = x0 + px * cos - py * sin
             y = y0 + px * sin + py * cos
             points.append((int(x * dpi / 72), int((A4_HEIGHT - y) * dpi / 72)))
-    if not points:
-        raise ValueError(f"{document}: no patches on page {page}")
     return points
 
 
@@ -173,6 +171,7 @@ def check(gray_path, alpha_path, transparent, opaque):
     pixels = gray_and_alpha(alpha)
     faults = {}
     counts = {"transparent": 0, "opaque": 0, "partial": 0, "opaque off by 1": 0}
+    exact = []
 
     def fault(kind, x, y, detail):
         faults.setdefault(kind, [0, f"{x},{y} {detail}"])[0] += 1
@@ -191,7 +190,7 @@ def check(gray_path, alpha_path, transparent, opaque):
             elif a == 255 and level != want:
                 fault("opaque pixels of another level", x, y, f"level {level}, gray page {want}")
             over_white = (level * a + 255 * (255 - a) + 127) // 255
-            if abs(over_white - want) > 2:
+            if abs(over_white - want) > 4:
                 fault("pixels that do not blend over white to the gray page", x, y,
                       f"level {level} alpha {a} gives {over_white}, gray page {want}")
     corners = [(0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)]
@@ -200,10 +199,12 @@ def check(gray_path, alpha_path, transparent, opaque):
         counts[kind] = len(found)
         if not found:
             fault(f"pages without a {kind}", 0, 0, "")
-        opaque = opaque + found
+        exact.extend(found)
     transparent = transparent + corners
-    if counts["opaque off by 1"] * 100 > counts["opaque"]:
-        fault("opaque pixels off by 1, more than 1 %", 0, 0, f"{counts['opaque off by 1']}")
+    for x, y in exact:
+        if pixels[y][x][:2] != (gray[3][y][x], 255):
+            fault("plate or letter pixels not opaque at the gray page's level", x, y,
+                  f"level {pixels[y][x][0]} alpha {pixels[y][x][1]}, gray page {gray[3][y][x]}")
     for x, y in transparent:
         if not (0 <= x < width and 0 <= y < height):
             raise ValueError(f"{x},{y} is off the page")

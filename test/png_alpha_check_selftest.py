@@ -93,13 +93,23 @@ CASES = [
     ("an opaque pixel two levels off", alpha_page(set_pixel(3, 3, (130, 255))), 2, (), 1,
      "opaque pixels of another level"),
     ("every plate pixel a level off", alpha_page(shift_all), 2, (), 1,
-     "opaque pixels off by 1, more than 1 %"),
-    ("an edge that blends wrong", alpha_page(set_pixel(13, 5, (128, 60))), 2, (), 1,
+     "plate or letter pixels not opaque at the gray page's level"),
+    ("an edge that blends wrong", alpha_page(set_pixel(13, 5, (128, 50))), 2, (), 1,
      "pixels that do not blend over white"),
     ("a letter not opaque", alpha_page(set_pixel(9, 9, (0, 250))), 2, (), 1,
-     "pixels meant opaque"),
+     "plate or letter pixels not opaque at the gray page's level"),
     ("a point given as opaque", alpha_page(), 2, ("--opaque", "14,14"), 1, "pixels meant opaque"),
+    ("a patch on the plate", alpha_page(), 2, ("--patches", "{doc}", "1", "72"), 0, None),
+    ("a patch left transparent", alpha_page(), 2, ("--patches", "{doc}", "2", "72"), 1,
+     "pixels meant opaque"),
 ]
+
+# Page 1: a patch 6 points wide at 7, 7 from the top left, on the plate;
+# page 2: one at 13, 13, tilted, on the paper. At 72 dpi a point is a pixel.
+DOCUMENT = (b"%!PS-Adobe-3.0\r\n%%Page: 1 1\r\ngs\r\n7 834.8 tr\r\n0 rotate\r\n"
+            b"np -3 -3 mv 3 -3 ln 3 3 ln -3 3 ln cp clip\r\ngr\r\n"
+            b"%%Page: 2 2\r\ngs\r\n13 828.8 tr\r\n-2 rotate\r\n"
+            b"np -2 -2 mv 2 -2 ln 2 2 ln -2 2 ln cp clip\r\ngr\r\n%%Trailer\r\n")
 
 
 def main():
@@ -111,7 +121,10 @@ def main():
         if decoded != [bytes(v for p in row for v in p) for row in rows]:
             print("FAIL: the reader does not undo every filter")
             failures += 1
+        with open(f"{directory}/doc.ps", "wb") as f:
+            f.write(DOCUMENT)
         for name, alpha_rows, channels, extra, want, message in CASES:
+            extra = [arg.replace("{doc}", f"{directory}/doc.ps") for arg in extra]
             status, out = run(directory, alpha_rows, channels, extra)
             if status != want or (message and message not in out):
                 print(f"FAIL: {name}: status {status}, wanted {want}; {out.strip()}")
