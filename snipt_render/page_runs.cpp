@@ -133,4 +133,8 @@ std::vector<page_run> split_pages(const page_map& map, std::size_t workers) {
   return result;
 }
 
+std::vector<byte_range> worker_input(const page_map& map, const page_run& run) {
+  return {map.prolog, run.pages, map.trailer};
+}
+
 }  // namespace snipt_render

@@ -74,6 +74,11 @@ struct page_run {
 // or more, in order and together all the pages.
 std::vector<page_run> split_pages(const page_map& map, std::size_t workers);
 
+// What one worker reads, in order: the prolog, its run of pages and the
+// trailer, a document of its own whose page n is page run.first_page + n - 1
+// of the whole.
+std::vector<byte_range> worker_input(const page_map& map, const page_run& run);
+
 }  // namespace snipt_render
 
 #endif  // SNIPT_SNIPT_RENDER_PAGE_RUNS_H_

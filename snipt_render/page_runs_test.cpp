@@ -119,6 +119,25 @@ class temporary_file {
   int fd_ = -1;
 };
 
+TEST(WorkerInput, IsADocumentOfItsOwnRun) {
+  std::string text = crlf_prolog;
+  for (int page = 1; page <= 5; ++page)
+    text += "%%Page: " + std::to_string(page) + " " + std::to_string(page) + "\r\nshowpage\r\n";
+  text += crlf_trailer;
+  page_scan scan;
+  scan.add(text);
+  page_map map = scan.finish();
+  std::vector<page_run> runs = split_pages(map, 2);
+  ASSERT_EQ(runs.size(), 2u);
+  std::string second;
+  for (byte_range range : worker_input(map, runs[1])) second += slice(text, range);
+  EXPECT_EQ(second, crlf_prolog +
+                        "%%Page: 3 3\r\nshowpage\r\n%%Page: 4 4\r\nshowpage\r\n"
+                        "%%Page: 5 5\r\nshowpage\r\n" +
+                        crlf_trailer);
+  EXPECT_EQ(runs[1].first_page, 3u);
+}
+
 TEST(ScanPages, ReadsALongDocumentFromADescriptor) {
   // Far more than one read's buffer, with page lines across its edges.
   std::string text = crlf_prolog;
