@@ -20,6 +20,15 @@ const std::string works =
     "; a TrueType font (glyf outlines, a .ttf or .ttc file) with a Unicode character map that "
     "has Japanese is needed";
 
+}  // namespace
+
+// For failure messages.
+void PrintTo(const font_file& font, std::ostream* out) {
+  *out << "font " << font.subfont << " of " << font.path;
+}
+
+namespace {
+
 std::string be(std::uint32_t value, int bytes) {
   std::string out;
   for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(value >> (8 * i) & 0xFF);
@@ -305,9 +314,12 @@ struct find_case {
 };
 
 TEST(FindFont, TakesAFileOrAsksFontconfig) {
+  // A file without a slash in its name, here in the working directory.
+  const std::string here = "find_font_test." + std::to_string(getpid()) + ".ttf";
+  std::ofstream(here) << "x";
   const find_case cases[] = {
       {"a path", "/no/such/font.ttf", font_file{"/no/such/font.ttf", 0}},
-      {"a file here", "CMakeCache.txt", font_file{"CMakeCache.txt", 0}},
+      {"a file here", here, font_file{here, 0}},
       {"a family", "VL Gothic",
        font_file{"/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf", 0}},
       {"another family", "TakaoMincho",
@@ -318,6 +330,7 @@ TEST(FindFont, TakesAFileOrAsksFontconfig) {
   };
   for (const find_case& c : cases)
     EXPECT_EQ(find_font(c.argument, real_fc_match), c.expected) << c.name;
+  unlink(here.c_str());
 
   // A name like an option is a name: fontconfig's choice for any unknown one.
   auto fallback = find_font("No Such Family", real_fc_match);
