@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -94,7 +95,8 @@ std::string kind_needed(std::string_view problem) {
 }
 
 // The problem of the TrueType font whose table directory is at `offset`.
-std::optional<std::string> sfnt_problem(const read_at& read, std::uint64_t offset) {
+std::optional<std::string> sfnt_problem(const read_at& read, std::uint64_t offset,
+                                        bool in_collection) {
   std::string header = read_exactly(read, offset, 12);
   std::uint32_t version = u32(header, 0);
   if (version == tag("OTTO"))
@@ -113,7 +115,7 @@ std::optional<std::string> sfnt_problem(const read_at& read, std::uint64_t offse
     std::uint32_t at = u32(directory, 16 * i + 8), size = u32(directory, 16 * i + 12);
     // Ghostscript reads the tables forward from the directory, so a table
     // that a collection shares from before it is out of its reach.
-    if (size > 0 && at < directory_end)
+    if (in_collection && size > 0 && at < directory_end)
       return "a font of a collection whose tables lie before its own, which Ghostscript cannot "
              "read";
     // A file cut short is told by its last table's end, not by its outlines.
@@ -160,7 +162,8 @@ std::optional<std::string> sfnt_problem(const read_at& read, std::uint64_t offse
 std::string problem_of_font(const read_at& read, std::uint32_t subfont) {
   std::string start = read_exactly(read, 0, 12);
   std::uint64_t offset = 0;
-  if (u32(start, 0) == tag("ttcf")) {
+  bool collection = u32(start, 0) == tag("ttcf");
+  if (collection) {
     std::uint32_t fonts = u32(start, 8);
     if (subfont >= fonts)
       return "a collection of " + std::to_string(fonts) + " fonts, which has no font number " +
@@ -169,7 +172,7 @@ std::string problem_of_font(const read_at& read, std::uint32_t subfont) {
   } else if (subfont != 0) {
     return "a single font, which has no font number " + std::to_string(subfont);
   }
-  return sfnt_problem(read, offset).value_or(std::string());
+  return sfnt_problem(read, offset, collection).value_or(std::string());
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -29,9 +29,11 @@ void PrintTo(const font_file& font, std::ostream* out) {
 
 namespace {
 
+// `value` big-endian in `bytes` bytes, zeros in front of its 4.
 std::string be(std::uint32_t value, int bytes) {
   std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+  for (int i = bytes - 1; i >= 0; --i)
+    out += static_cast<char>(std::uint64_t{value} >> (8 * i) & 0xFF);
   return out;
 }
 
