@@ -2,10 +2,9 @@
 #include "snipt_render/cidfmap.h"
 
 namespace snipt_render {
-namespace {
 
-void append_entry(std::string& out, std::string_view name, const font_file& font) {
-  out += "/";
+std::string cidfmap_entry(std::string_view name, const font_file& font) {
+  std::string out = "/";
   out += name;
   out += " <<\n  /FileType /TrueType\n  /Path ";
   out += postscript_string(font.path);
@@ -18,9 +17,8 @@ void append_entry(std::string& out, std::string_view name, const font_file& font
       "\n  /CSI [(Japan1) 6]\n"
       "  /CDevProc { pop pop pop pop pop 0 -1 .5 .88 }\n"
       ">> ;\n";
+  return out;
 }
-
-}  // namespace
 
 std::string postscript_string(std::string_view bytes) {
   std::string out = "(";
@@ -43,11 +41,7 @@ std::string postscript_string(std::string_view bytes) {
 }
 
 std::string cidfmap_text(const font_file& mincho, const font_file& gothic) {
-  std::string out;
-  append_entry(out, "Ryumin-Light", mincho);
-  out += "\n";
-  append_entry(out, "GothicBBB-Medium", gothic);
-  return out;
+  return cidfmap_entry("Ryumin-Light", mincho) + "\n" + cidfmap_entry("GothicBBB-Medium", gothic);
 }
 
 }  // namespace snipt_render

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace snipt_render {
 namespace {
@@ -64,36 +66,76 @@ TEST(PostscriptString, ReadsBackAsTheSameBytesInGhostscript) {
   }
 }
 
+// A directory of the test's own, removed with what is in it.
+class scratch_directory {
+ public:
+  explicit scratch_directory(const std::string& name) {
+    const char* tmpdir = getenv("TMPDIR");
+    path_ = std::filesystem::path(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") /
+            (name + "." + std::to_string(getpid()));
+    std::filesystem::create_directories(path_);
+  }
+  ~scratch_directory() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The bounding box of U+3042 in Ryumin-Light and in GothicBBB-Medium, found
+// by way of the H CMap through the font map `map`: top, right, bottom, left
+// of each, at 1000 units to the em.
+std::vector<int> outline_boxes(const scratch_directory& dir, const std::string& map) {
+  std::ofstream(dir.path() / "cidfmap") << map;
+  program_output found = run_gs(
+      {"-I" + dir.path().string(), "-c",
+       "[/Ryumin-Light-H /GothicBBB-Medium-H] { findfont 1000 scalefont setfont newpath 0 0 "
+       "moveto <2422> false charpath pathbbox 4 { cvi =only ( ) print } repeat } forall quit"});
+  EXPECT_EQ(found.status, 0) << found.out;
+  std::istringstream numbers(found.out);
+  std::vector<int> box;
+  for (int n; numbers >> n;) box.push_back(n);
+  return box;
+}
+
+// Whether `box` is the fixtures' square U+3042, from 100, -20 to 900, 780,
+// within Ghostscript's rounding of outlines.
+bool is_square(const std::vector<int>& box, std::size_t at) {
+  const int square[] = {780, 900, -20, 100};
+  for (std::size_t i = 0; i < 4; ++i)
+    if (at + i >= box.size() || std::abs(box[at + i] - square[i]) > 10) return false;
+  return true;
+}
+
+std::string as_text(const std::vector<int>& box) {
+  std::string text;
+  for (int n : box) text += std::to_string(n) + " ";
+  return text;
+}
+
 TEST(CidfmapText, LetsGhostscriptFindFontsUnderAnyName) {
-  const char* tmpdir = getenv("TMPDIR");
-  std::filesystem::path dir =
-      std::filesystem::path(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") /
-      ("cidfmap_test." + std::to_string(getpid()));
-  std::filesystem::path fonts = dir / "a (b\\ c\n\xff";
+  scratch_directory dir("cidfmap_test");
+  std::filesystem::path fonts = dir.path() / "a (b\\ c\n\xff";
   std::filesystem::create_directories(fonts);
   std::filesystem::copy_file(source + "/test/fonts/square-triangle.ttf", fonts / "m).ttf");
   std::filesystem::copy_file(source + "/test/fonts/latin-and-japanese.ttc", fonts / "g(.ttc");
-  std::ofstream(dir / "cidfmap") << cidfmap_text({(fonts / "m).ttf").string(), 0},
-                                                 {(fonts / "g(.ttc").string(), 1});
+  // The collection's first font has no U+3042: the square is its second's.
+  std::vector<int> box = outline_boxes(
+      dir, cidfmap_text({(fonts / "m).ttf").string(), 0}, {(fonts / "g(.ttc").string(), 1}));
+  EXPECT_EQ(box.size(), 8u) << as_text(box);
+  EXPECT_TRUE(is_square(box, 0) && is_square(box, 4)) << as_text(box);
+}
 
-  // Each font's outline of U+3042, from the font map by way of the H CMap.
-  program_output found = run_gs(
-      {"-I" + dir.string(), "-c",
-       "/Ryumin-Light-H /GothicBBB-Medium-H 2 { findfont 1000 scalefont setfont newpath 0 0 "
-       "moveto <2422> false charpath pathbbox 4 { cvi =only ( ) print } repeat } repeat quit"});
-  std::filesystem::remove_all(dir);
-  EXPECT_EQ(found.status, 0);
-  // The square of the fixture's U+3042 from 100, -20 to 900, 780, for both
-  // (the collection's first font has no such glyph), as pathbbox's top,
-  // right, bottom and left, within Ghostscript's rounding of outlines.
-  std::istringstream numbers(found.out);
-  const int square[] = {780, 900, -20, 100, 780, 900, -20, 100};
-  for (int expected : square) {
-    int got = 0;
-    ASSERT_TRUE(numbers >> got) << found.out;
-    EXPECT_NEAR(got, expected, 10) << found.out;
-  }
-  EXPECT_TRUE((numbers >> std::ws).eof()) << found.out;
+TEST(CidfmapEntry, TakesThePlaceOfTheMapsOwnWhenPutBeforeIt) {
+  scratch_directory dir("cidfmap_entry_test");
+  std::string installed = contents(source + "/share/snipt/cidfmap");
+  std::vector<int> box = outline_boxes(
+      dir,
+      cidfmap_entry("Ryumin-Light", {source + "/test/fonts/square-triangle.ttf", 0}) + installed);
+  EXPECT_EQ(box.size(), 8u) << as_text(box);
+  // The chosen square for the Mincho font, IPAex Gothic's own for the other.
+  EXPECT_TRUE(is_square(box, 0)) << as_text(box);
+  EXPECT_FALSE(is_square(box, 4)) << as_text(box);
 }
 
 }  // namespace
