@@ -1,0 +1,84 @@
+// The pages of a snipt document located by its "%%Page:" comments, and the
+// document cut into runs of pages, so that several Ghostscript processes
+// can each render the prolog, a run of pages and the trailer.
+//
+// Every page of a snipt document is wrapped in save and restore, so a page
+// renders the same whichever pages went before it.
+#ifndef SNIPT_SNIPT_RENDER_PAGE_RUNS_H_
+#define SNIPT_SNIPT_RENDER_PAGE_RUNS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace snipt_render {
+
+// Bytes [begin, end) of the document.
+struct byte_range {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  std::uint64_t size() const { return end - begin; }
+  bool operator==(const byte_range&) const = default;
+};
+
+struct page_map {
+  byte_range prolog;                       // up to the first "%%Page:" line
+  std::vector<std::uint64_t> page_starts;  // where each "%%Page:" line starts
+  byte_range trailer;                      // from the "%%Trailer" line to the end
+  bool has_trailer = false;
+
+  std::size_t page_count() const { return page_starts.size(); }
+  // Page `index` (from 0): its "%%Page:" line up to the next one, the last
+  // one up to the trailer.
+  byte_range page(std::size_t index) const;
+};
+
+// Finds the pages in a document given a piece at a time, in memory that
+// grows with the number of pages only. A line ends at CR, LF or CR LF; a
+// page or trailer comment counts only at the start of a line, and no page
+// after the trailer.
+class page_scan {
+ public:
+  void add(std::string_view bytes);
+  // The map of everything added; the last line may lack its line end.
+  page_map finish();
+
+ private:
+  void end_of_head();
+
+  page_map map_;
+  std::uint64_t offset_ = 0;      // bytes seen
+  std::uint64_t line_start_ = 0;  // where the current line began
+  std::string head_;              // its first bytes, as many as a comment needs
+  bool head_done_ = false;        // the current line was judged
+  bool after_trailer_ = false;
+};
+
+// The pages of a whole document read from `fd` to its end; on a read error
+// `error` is set to its errno and the map holds what was read.
+page_map scan_pages(int fd, int& error);
+
+// A run of consecutive pages: numbers first_page .. first_page + page_count - 1
+// (counted from 1), bytes `pages` of the document.
+struct page_run {
+  std::size_t first_page = 0;
+  std::size_t page_count = 0;
+  byte_range pages;
+  bool operator==(const page_run&) const = default;
+};
+
+// The pages cut into `workers` runs (0 counts as 1; fewer when there are
+// fewer pages, none when there are none) of nearly equal bytes, each a page
+// or more, in order and together all the pages.
+std::vector<page_run> split_pages(const page_map& map, std::size_t workers);
+
+// What one worker reads, in order: the prolog, its run of pages and the
+// trailer, a document of its own whose page n is page run.first_page + n - 1
+// of the whole.
+std::vector<byte_range> worker_input(const page_map& map, const page_run& run);
+
+}  // namespace snipt_render
+
+#endif  // SNIPT_SNIPT_RENDER_PAGE_RUNS_H_
