@@ -11,7 +11,7 @@ set -eu
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR SOURCE_DIR" >&2; exit 2; }
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 
-. "${0%/*}/../test/checks.sh"
+. "${0%/*}/checks.sh"
 
 work=$tmp/work
 mkdir -p "$work" "$tmp/stubs"
