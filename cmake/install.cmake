@@ -85,6 +85,6 @@ include(CPack)
 
 if(SNIPT_BUILD_TESTS)
   add_test(NAME package.lintian
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/cmake/lintian_test.sh ${CMAKE_CURRENT_BINARY_DIR})
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/test/lintian_test.sh ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(package.lintian PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -44,11 +44,11 @@ if(SNIPT_BUILD_TESTS)
                      ${check} ${CMAKE_CURRENT_BINARY_DIR}/snipt-render ${CMAKE_CURRENT_SOURCE_DIR})
   endforeach()
   add_test(NAME man_pages
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/docs/man_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/docs)
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/test/man_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/docs)
   add_test(NAME install.tree_and_package
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/cmake/install_test.sh
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/test/install_test.sh
                    ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME readme.commands
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/docs/readme_test.sh
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/test/readme_test.sh
                    ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
 endif()

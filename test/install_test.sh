@@ -9,7 +9,7 @@ set -eu
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 sample=$source/examples/kirinuki.sjis
 
-. "${0%/*}/../test/checks.sh"
+. "${0%/*}/checks.sh"
 
 installed="bin/snipt
 bin/snipt-render

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs every command of the README's sh blocks, so that none goes stale.
+# Runs every command of the README's sh blocks, so that none goes stale, and
+# holds every file they write to a pattern of .gitignore.
 # Commands run in a scratch directory that holds examples/ and a UTF-8
 # notes.txt, with the programs installed into a scratch prefix first on the
 # PATH and ./build/ standing for the build directory; after the README's
@@ -11,7 +12,7 @@ set -eu
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR SOURCE_DIR" >&2; exit 2; }
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 
-. "${0%/*}/../test/checks.sh"
+. "${0%/*}/checks.sh"
 
 work=$tmp/work
 mkdir -p "$work" "$tmp/stubs"
@@ -53,7 +54,19 @@ run() {
   fi
 }
 
-# The files a command writes with -o or >, each there and not empty.
+# ignored FILE: whether a pattern of .gitignore for the top folder names it.
+ignored() {
+  while IFS= read -r pattern; do
+    case $pattern in
+      */) ;;
+      /*) case $1 in ${pattern#/}) return 0 ;; esac ;;
+    esac
+  done < "$source/.gitignore"
+  return 1
+}
+
+# The files a command writes with -o or >, each there and not empty, and
+# ignored by git where a clone's top folder holds them.
 check_outputs() {
   for word in $(printf '%s\n' "$1" | tr ' ' '\n' | awk 'prev == "-o" || prev == ">" { print } { prev = $0 }'); do
     case $word in
@@ -61,6 +74,7 @@ check_outputs() {
       *) file=$word ;;
     esac
     [ -s "$work/$file" ] || fail "[$1] wrote no $file"
+    ignored "$file" || fail "[$1] writes $file, which .gitignore does not name"
   done
 }
 
@@ -109,6 +123,7 @@ while IFS= read -r command; do
       run "$command" "$command" &&
         for s in 1 2 3 4 5; do
           [ -s "$work/notes-$s.pdf" ] || fail "[$command] wrote no notes-$s.pdf"
+          ignored "notes-$s.pdf" || fail "[$command] writes notes-$s.pdf, which .gitignore does not name"
         done
       ;;
     *"snipt -u "*"< notes.txt | "* | *"sniptv -u "*"< notes.txt | "*)

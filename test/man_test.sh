@@ -6,7 +6,7 @@ set -eu
 [ $# -eq 1 ] || { echo "usage: $0 DOCS_DIR" >&2; exit 2; }
 docs=$1
 
-. "${0%/*}/../test/checks.sh"
+. "${0%/*}/checks.sh"
 for tool in groff man; do
   command -v "$tool" > /dev/null || { echo "$tool not found: install groff and man-db" >&2; exit 1; }
 done

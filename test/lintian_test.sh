@@ -11,7 +11,7 @@ if ! command -v lintian > /dev/null; then
   echo "lintian not found: install lintian to check the package (skipped)"
   exit 77
 fi
-. "${0%/*}/../test/checks.sh"
+. "${0%/*}/checks.sh"
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/package" > "$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log" >&2; echo "lintian: cpack -G DEB failed" >&2; exit 1; }
