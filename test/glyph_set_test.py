@@ -33,9 +33,10 @@ import re
 import subprocess
 import sys
 import tempfile
-import zlib
 
 from fontTools.ttLib import TTFont
+
+from png_image import read_gray_png
 
 FONTS = [("Ryumin-Light", "H"), ("Ryumin-Light", "V"),
          ("GothicBBB-Medium", "H"), ("GothicBBB-Medium", "V")]
@@ -446,48 +447,6 @@ def check_whole_set(render, source, workdir):
         fail("%d codes or checks wrong" % len(problems))
 
 
-def read_png_gray(path):
-    """Width, height and rows of bytes of an 8-bit grayscale PNG."""
-    with open(path, "rb") as f:
-        data = f.read()
-    at, idat, width, height = 8, b"", 0, 0
-    while at < len(data):
-        length = int.from_bytes(data[at:at + 4], "big")
-        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
-            if body[8] != 8 or body[9] != 0 or body[12] != 0:
-                fail("%s: not an 8-bit grayscale PNG without interlacing" % path)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    rows, previous = [], bytearray(width)
-    for y in range(height):
-        kind = raw[y * (width + 1)]
-        line = bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
-        if kind == 1:
-            for x in range(1, width):
-                line[x] = (line[x] + line[x - 1]) & 0xFF
-        elif kind == 2:
-            for x in range(width):
-                line[x] = (line[x] + previous[x]) & 0xFF
-        elif kind == 3:
-            for x in range(width):
-                left = line[x - 1] if x else 0
-                line[x] = (line[x] + (left + previous[x]) // 2) & 0xFF
-        elif kind == 4:
-            for x in range(width):
-                a = line[x - 1] if x else 0
-                b, c = previous[x], previous[x - 1] if x else 0
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append(bytes(line))
-        previous = line
-    return width, height, rows
-
-
 def read_pgm(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -545,7 +504,7 @@ def check_png_pdf(render, workdir):
         subprocess.run([render, "-o", base + ".pdf", base + ".ps"], check=True)
         subprocess.run(["pdftoppm", "-r", "72", "-gray", base + ".pdf", base], check=True)
         for page, (font, direction) in enumerate(fonts_of, 1):
-            gs_ink = blurred_ink(read_png_gray("%s-%d.png" % (base, page))[2])
+            gs_ink = blurred_ink(read_gray_png("%s-%d.png" % (base, page))[2])
             pdf_ink = blurred_ink(read_pgm("%s-%d.pgm" % (base, page))[2])
             for i, code in enumerate(codes):
                 left, top = 10 + (i % 24) * SYMBOL_CELL, 10 + (i // 24) * SYMBOL_CELL

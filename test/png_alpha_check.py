@@ -27,72 +27,12 @@ Prints one line of counts; on failure a line for each kind of fault, with
 the first pixel at fault, and exits 1. The standard library only.
 """
 import math
+import os
 import re
-import struct
 import sys
-import zlib
 
-CHANNELS = {0: 1, 2: 3, 4: 2, 6: 4}
-
-
-def read_png(path):
-    """(width, height, channels, rows): rows a list of bytes, 8 bits a sample."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(f"{path}: not a PNG file")
-    at, header, idat = 8, None, []
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if len(body) != length:
-            raise ValueError(f"{path}: cut short")
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat.append(body)
-        elif kind == b"IEND":
-            break
-        at += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in CHANNELS or interlace:
-        raise ValueError(f"{path}: not an 8-bit, non-interlaced gray, RGB or alpha PNG")
-    channels = CHANNELS[colour]
-    return width, height, channels, unfilter(zlib.decompress(b"".join(idat)), width, height,
-                                             channels)
-
-
-def paeth(a, b, c):
-    p = a + b - c
-    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    if pa <= pb and pa <= pc:
-        return a
-    return b if pb <= pc else c
-
-
-def unfilter(raw, width, height, bpp):
-    stride = width * bpp
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            left = line[i - bpp] if i >= bpp else 0
-            up = previous[i]
-            corner = previous[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                line[i] = (line[i] + paeth(left, up, corner)) & 255
-            elif kind != 0:
-                raise ValueError(f"unknown PNG filter {kind}")
-        rows.append(bytes(line))
-        previous = line
-    return rows
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from png_image import paeth, read_png  # noqa: E402,F401
 
 
 def gray_and_alpha(image):

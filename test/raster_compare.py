@@ -20,7 +20,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from png_alpha_check import read_png  # noqa: E402
+from png_image import read_png  # noqa: E402
 
 FAR = 64
 

@@ -13,9 +13,11 @@ PNG of it departs from the same page rendered at a higher resolution.
       HIGH moved by up to a pixel to fit, so that where the renderer puts a
       glyph to the pixel does not count, but a stroke that is lost does.
 """
-import struct
+import os
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from png_image import read_gray_png  # noqa: E402
 
 CELL = 36  # points
 COLUMNS = 15
@@ -48,47 +50,6 @@ def emit_grid(chars):
         jis = bytes(b - 0x80 for b in c.encode("euc_jp")).hex()
         print(f"gsave {x} {y} translate {tilt} rotate -5 -5 moveto <{jis}> show grestore")
     print("showpage\n%%EOF")
-
-
-def read_gray_png(path):
-    """Width, height and rows of an 8-bit gray PNG, as Ghostscript's pnggray
-    writes it."""
-    data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        sys.exit(f"{path}: not a PNG")
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, color = struct.unpack(">IIBB", body[:10])
-            if (depth, color) != (8, 0):
-                sys.exit(f"{path}: not 8-bit gray")
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    rows, prev = [], bytearray(width)
-    for y in range(height):
-        start = y * (width + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + width])
-        for x in range(width):
-            a = line[x - 1] if x else 0
-            b = prev[x]
-            c = prev[x - 1] if x else 0
-            if kind == 1:
-                line[x] = (line[x] + a) & 255
-            elif kind == 2:
-                line[x] = (line[x] + b) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        prev = line
-    return width, height, rows
 
 
 def blurred(square):
