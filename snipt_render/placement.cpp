@@ -27,6 +27,30 @@ std::pair<std::string, int> new_hidden_file(const std::string& target) {
   return {name, 0};
 }
 
+// Copies the rest of `in` to `out`, retrying interrupted and short writes;
+// false with the errno in `error`.
+bool copy_all(int in, int out, int& error) {
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      return false;
+    }
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        error = w < 0 ? errno : EIO;
+        return false;
+      }
+      done += w;
+    }
+  }
+}
+
 bool copy_file(const std::string& source, const std::string& destination, int& error) {
   int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
@@ -39,27 +63,7 @@ bool copy_file(const std::string& source, const std::string& destination, int& e
     close(in);
     return false;
   }
-  char buffer[1 << 16];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) ok = false, error = errno;
-      break;
-    }
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        ok = false;
-        error = errno;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
+  bool ok = copy_all(in, out, error);
   if (close(out) != 0 && ok) ok = false, error = errno;
   close(in);
   return ok;
@@ -204,26 +208,8 @@ std::optional<placement_error> place_all(const std::vector<finished_file>& files
 bool copy_to_descriptor(const std::string& source, int fd) {
   int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  char buffer[1 << 16];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(fd, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
+  int error = 0;
+  bool ok = copy_all(in, fd, error);
   close(in);
   return ok;
 }
