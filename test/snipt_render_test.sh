@@ -154,7 +154,7 @@ check_vertical_origin() {
 tree() {
   mkdir -p "$1/bin" "$1/share/snipt"
   cp "$render" "$1/bin/snipt-render"
-  cp "$share/cidfmap" "$share/guard.ps" "$share/prelude.ps" "$1/share/snipt/"
+  cp "$share/cidfmap" "$share/guard.ps" "$share/prelude.ps" "$share/transparent.ps" "$1/share/snipt/"
 }
 
 # differing_codes RENDER FONT FIRST LAST: the JIS codes from FIRST to LAST
