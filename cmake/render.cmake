@@ -35,10 +35,11 @@ if(SNIPT_BUILD_TESTS)
                        $<TARGET_FILE:snipt-render> ${CMAKE_CURRENT_SOURCE_DIR})
     endforeach()
   endforeach()
-  # Every code of JIS X 0208 in the four fonts against the fonts' own glyphs,
+  # Every code of JIS X 0208 in the four fonts against the fonts' own glyphs
+  # (the installed or the chosen ones),
   # with fontTools, which Debian installs for its own Python only.
   find_program(SNIPT_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
-  foreach(check IN ITEMS whole_set png_pdf)
+  foreach(check IN ITEMS whole_set png_pdf chosen_fonts)
     add_test(NAME snipt_render.glyph_set.${check}
              COMMAND ${SNIPT_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/test/glyph_set_test.py
                      ${check} ${CMAKE_CURRENT_BINARY_DIR}/snipt-render ${CMAKE_CURRENT_SOURCE_DIR})
