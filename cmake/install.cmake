@@ -52,7 +52,7 @@ snipt_gzip(${CMAKE_CURRENT_SOURCE_DIR}/cmake/changelog ${changelog})
 add_custom_target(compressed_docs ALL DEPENDS ${man_pages} ${changelog})
 
 install(TARGETS snipt sniptv snipt-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES share/snipt/cidfmap share/snipt/guard.ps share/snipt/prelude.ps
+install(FILES share/snipt/cidfmap share/snipt/guard.ps share/snipt/prelude.ps share/snipt/transparent.ps
         DESTINATION ${CMAKE_INSTALL_DATADIR}/snipt)
 install(FILES ${man_pages} ${page_links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright
@@ -78,9 +78,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_STRIP_FILES ON)
 # Depends: the C library the programs link (the C++ runtime is linked in),
 # found by dpkg-shlibdeps;
-# snipt-render needs Ghostscript and the fonts, which the filters do not.
+# snipt-render needs Ghostscript and the fonts, which the filters do not,
+# and fontconfig for fonts chosen by name.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic, fontconfig")
 include(CPack)
 
 if(SNIPT_BUILD_TESTS)

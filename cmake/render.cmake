@@ -4,7 +4,7 @@
 
 # The build directory holds snipt-render beside snipt and sniptv, with the
 # font map in share/snipt below it, where the program looks for it.
-foreach(file IN ITEMS cidfmap guard.ps prelude.ps)
+foreach(file IN ITEMS cidfmap guard.ps prelude.ps transparent.ps)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/share/snipt/${file}
                  ${CMAKE_CURRENT_BINARY_DIR}/share/snipt/${file} COPYONLY)
 endforeach()
@@ -35,10 +35,11 @@ if(SNIPT_BUILD_TESTS)
                        $<TARGET_FILE:snipt-render> ${CMAKE_CURRENT_SOURCE_DIR})
     endforeach()
   endforeach()
-  # Every code of JIS X 0208 in the four fonts against the fonts' own glyphs,
+  # Every code of JIS X 0208 in the four fonts against the fonts' own glyphs
+  # (the installed or the chosen ones),
   # with fontTools, which Debian installs for its own Python only.
   find_program(SNIPT_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
-  foreach(check IN ITEMS whole_set png_pdf)
+  foreach(check IN ITEMS whole_set png_pdf chosen_fonts)
     add_test(NAME snipt_render.glyph_set.${check}
              COMMAND ${SNIPT_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/test/glyph_set_test.py
                      ${check} ${CMAKE_CURRENT_BINARY_DIR}/snipt-render ${CMAKE_CURRENT_SOURCE_DIR})

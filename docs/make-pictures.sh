@@ -1,6 +1,7 @@
 #!/bin/sh
 # Renders page 1 of the sample text from both programs into the pictures the
-# README shows.  SOURCE_DATE_EPOCH pins the seed, whatever the caller's
+# README shows, and the horizontal page 1 on transparent paper laid over a
+# coloured gradient.  SOURCE_DATE_EPOCH pins the seed, whatever the caller's
 # environment holds, so that the pictures can be made again byte for byte;
 # a new value here makes new collages.
 # Usage: make-pictures.sh SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR
@@ -19,3 +20,7 @@ for direction in horizontal vertical; do
   "$render" -r 120 -o "$work/$direction.png" "$work/$direction.ps"
   cp "$work/$direction-1.png" "$source/docs/kirinuki-$direction.png"
 done
+
+"$render" --transparent -r 60 -o "$work/transparent.png" "$work/horizontal.ps"
+python3 "${0%/*}/over_colour.py" "$work/transparent-1.png" \
+  "$source/docs/kirinuki-transparent.png" f2a65a 3a7ca5

@@ -245,7 +245,7 @@ std::variant<font_file, std::string> parse_fc_match(const std::string& name,
 }
 
 std::variant<font_file, std::string> find_font(const std::string& argument,
-                                               const run_program& run) {
+                                               const run_command& run) {
   if (argument.empty()) return std::string("a font must be a file or a fontconfig name, not empty");
   struct stat st;
   if (argument.find('/') != std::string::npos || stat(argument.c_str(), &st) == 0)

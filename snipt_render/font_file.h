@@ -45,7 +45,7 @@ struct program_output {
   int status = -1;      // its exit status, or -1 when it died of a signal
   std::string out;
 };
-using run_program = std::function<program_output(const std::vector<std::string>& argv)>;
+using run_command = std::function<program_output(const std::vector<std::string>& argv)>;
 
 // The arguments after the program name for fc-match to name the file of
 // the best font for `name` and its number in its file.
@@ -58,7 +58,7 @@ std::variant<font_file, std::string> parse_fc_match(const std::string& name,
 // The font an option's argument chooses: a file when it has a slash or
 // there is a file of that name, else a fontconfig name looked up with fc-match
 // through `run` (given fc_match_arguments).
-std::variant<font_file, std::string> find_font(const std::string& argument, const run_program& run);
+std::variant<font_file, std::string> find_font(const std::string& argument, const run_command& run);
 
 // Runs `program` (an absolute path) with `args` and exactly `environment`,
 // standard input and error on /dev/null; keeps the first 64 KiB it writes.

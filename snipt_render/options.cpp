@@ -41,6 +41,8 @@ constexpr option_form value_options[] = {
     {"", "--timeout", "option --timeout needs a number of seconds"},
     {"", "--max-pages", "option --max-pages needs a number of pages"},
     {"", "--max-memory", "option --max-memory needs a number of MiB"},
+    {"", "--mincho", "option --mincho needs a font file or fontconfig name"},
+    {"", "--gothic", "option --gothic needs a font file or fontconfig name"},
 };
 
 std::optional<usage_error> set_value(options& opts, std::string_view name, const std::string& value,
@@ -56,6 +58,10 @@ std::optional<usage_error> set_value(options& opts, std::string_view name, const
       return usage_error{"resolution must be a whole number from 10 to 2400 dots per inch: " +
                          value};
     opts.dpi = static_cast<int>(*dpi);
+  } else if (name == "--mincho" || name == "--gothic") {
+    if (value.empty())
+      return usage_error{"option " + std::string(name) + " needs a font file or fontconfig name"};
+    (name == "--mincho" ? opts.mincho : opts.gothic) = value;
   } else {
     auto number = whole_number(value, limit);
     if (!number) return usage_error{std::string(name) + " must be a whole number from 1: " + value};
@@ -98,6 +104,10 @@ std::variant<parsed, usage_error> parse_command_line(const std::vector<std::stri
       result.what = request::version;
       return result;
     }
+    if (arg == "--transparent") {
+      opts.transparent = true;
+      continue;
+    }
     const option_form* found = nullptr;
     std::string value;
     bool has_value = false;
@@ -132,6 +142,8 @@ std::variant<parsed, usage_error> parse_command_line(const std::vector<std::stri
   if (files.size() > 1) return usage_error{"only one input file may be given"};
   opts.input = files.empty() ? "-" : files[0];
   if (have_output) opts.kind = kind_of_output(opts.output);
+  if (opts.transparent && opts.kind != output_kind::png)
+    return usage_error{"--transparent is for PNG pages only: give -o OUT.png"};
   return result;
 }
 

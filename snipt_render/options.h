@@ -23,6 +23,11 @@ struct options {
   std::optional<std::uint64_t> timeout_seconds;
   std::optional<std::uint64_t> max_pages;
   std::optional<std::uint64_t> max_memory_mib;
+  bool transparent = false;  // PNG pages on transparent paper
+  // The fonts standing in for Ryumin-Light and GothicBBB-Medium, each a
+  // file or a fontconfig name; empty for the font map's own.
+  std::string mincho;
+  std::string gothic;
 };
 
 enum class request { render, help, version };

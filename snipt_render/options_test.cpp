@@ -23,6 +23,9 @@ std::string outcome(const args& a) {
   if (o.timeout_seconds) text += " timeout=" + std::to_string(*o.timeout_seconds);
   if (o.max_pages) text += " pages=" + std::to_string(*o.max_pages);
   if (o.max_memory_mib) text += " memory=" + std::to_string(*o.max_memory_mib);
+  if (o.transparent) text += " transparent";
+  if (!o.mincho.empty()) text += " mincho=" + o.mincho;
+  if (!o.gothic.empty()) text += " gothic=" + o.gothic;
   return text;
 }
 
@@ -50,6 +53,13 @@ TEST(ParseCommandLine, TakesOptionsAndTheFileInAnyOrder) {
       {"version", {"--version"}, "version"},
       {"neither PDF nor PNG, for a stream", {"-o", "out.ps"}, "in=- out=out.ps neither 150"},
       {"a name without a stem", {"-o", ".pdf"}, "in=- out=.pdf pdf 150"},
+      {"transparent PNG pages",
+       {"--transparent", "-o", "a.png"},
+       "in=- out=a.png png 150 transparent"},
+      {"fonts, a file and a fontconfig name",
+       {"--mincho", "./m.ttf", "--gothic=VL Gothic"},
+       "in=- out= pdf 150 mincho=./m.ttf gothic=VL Gothic"},
+      {"a font name that begins with -", {"--gothic", "-x"}, "in=- out= pdf 150 gothic=-x"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.a), c.expected) << c.name;
 }
@@ -87,6 +97,17 @@ TEST(ParseCommandLine, RefusesWhatCannotBeUsed) {
        {"--max-pages=many"},
        "--max-pages must be a whole number from 1: many"},
       {"memory negative", {"--max-memory", "-1"}, "--max-memory must be a whole number from 1: -1"},
+      {"transparent PDF",
+       {"--transparent", "-o", "a.pdf"},
+       "--transparent is for PNG pages only: give -o OUT.png"},
+      {"transparent to standard output",
+       {"--transparent"},
+       "--transparent is for PNG pages only: give -o OUT.png"},
+      {"transparent to a stream",
+       {"--transparent", "-o", "/dev/stdout"},
+       "--transparent is for PNG pages only: give -o OUT.png"},
+      {"mincho last", {"--mincho"}, "option --mincho needs a font file or fontconfig name"},
+      {"gothic empty", {"--gothic", ""}, "option --gothic needs a font file or fontconfig name"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.a), "error: " + c.expected) << c.name;
 }

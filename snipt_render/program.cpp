@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "snipt_render/chosen_fonts.h"
 #include "snipt_render/document_scan.h"
 #include "snipt_render/gs_process.h"
 #include "snipt_render/gs_status.h"
@@ -41,6 +43,10 @@ constexpr const char* usage_text =
     "  -o OUT.pdf  write a PDF with the fonts embedded (default: PDF on standard output)\n"
     "  -o OUT.png  write one PNG a page: OUT-1.png, OUT-2.png, ...\n"
     "  -r DPI      resolution of PNG pages, 10 to 2400 (default 150)\n"
+    "  --transparent      PNG pages on transparent paper\n"
+    "  --mincho FONT      font of the small glyphs (default IPAex Mincho): a file or\n"
+    "                     fontconfig name of a TrueType font with Japanese\n"
+    "  --gothic FONT      font of the large glyphs (default IPAex Gothic), likewise\n"
     "  --timeout SECONDS  stop a render that runs longer\n"
     "  --max-pages N      stop a render that makes more pages\n"
     "  --max-memory MIB   limit Ghostscript's address space\n"
@@ -200,6 +206,7 @@ class render_run {
 
  private:
   std::optional<failure> check_output();
+  std::variant<std::vector<chosen_font>, std::string> find_fonts() const;
   std::optional<failure> place(const work_directory& work, std::uint64_t pages);
 
   const options& opts_;
@@ -240,6 +247,17 @@ std::optional<failure> render_run::check_output() {
   if (access(directory.c_str(), W_OK | X_OK) != 0)
     return failure{1, "cannot write to directory " + directory};
   return std::nullopt;
+}
+
+// fc-match from the caller's PATH, with the caller's fontconfig settings:
+// the fonts are the user's own.
+std::variant<std::vector<chosen_font>, std::string> render_run::find_fonts() const {
+  const char* path_variable = std::getenv("PATH");
+  std::vector<std::string> caller;
+  for (char** entry = environ; *entry != nullptr; ++entry) caller.emplace_back(*entry);
+  return choose_fonts(opts_.mincho, opts_.gothic,
+                      fc_match_runner(path_variable != nullptr ? path_variable : "/usr/bin:/bin",
+                                      fontconfig_environment(caller)));
 }
 
 std::optional<failure> render_run::place(const work_directory& work, std::uint64_t pages) {
@@ -314,6 +332,9 @@ std::optional<failure> render_run::run() {
     return failure{1, "font map not found in " + here + "/../share/snipt: reinstall snipt"};
   std::string font_map = choose_font_map(std::getenv(font_map_variable), *share);
   if (access(font_map.c_str(), R_OK) != 0) return failure{1, "font map not found: " + font_map};
+  auto chosen = find_fonts();
+  if (auto* message = std::get_if<std::string>(&chosen)) return failure{1, *message};
+  const auto& fonts = std::get<std::vector<chosen_font>>(chosen);
 
   first_read start = read_start(input, signal_fd_);
   if (start.signal != 0) {
@@ -337,13 +358,17 @@ std::optional<failure> render_run::run() {
   std::string parent = temporary_parent();
   work_directory work;
   if (!work.make(parent)) return failure{1, "cannot make a temporary directory in " + parent};
-  if (symlink(font_map.c_str(), (work.map_directory() + "/cidfmap").c_str()) != 0)
+  std::string work_map = work.map_directory() + "/cidfmap";
+  if (!fonts.empty()) {
+    if (auto error = write_font_map(work_map, font_map, fonts)) return failure{1, *error};
+  } else if (symlink(font_map.c_str(), work_map.c_str()) != 0) {
     return failure{1, "cannot make a temporary directory in " + parent};
+  }
 
   document_scan scan;
   run_setup setup;
   setup.self = "/proc/self/exe";
-  setup.files = {*gs, *share + "/guard.ps", *share + "/prelude.ps"};
+  setup.files = {*gs, *share + "/guard.ps", *share + "/prelude.ps", *share + "/transparent.ps"};
   setup.args = gs_arguments(setup.files, opts_, work.map_directory());
   setup.gs_directory = work.gs_directory();
   setup.input = input;

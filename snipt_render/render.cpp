@@ -103,15 +103,22 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
       "-q",          "-dSAFER",          "-dDELAYSAFER",       "-dBATCH",
       "-dNOPAUSE",   "-sstdout=%stderr", "-I" + map_directory, "-sPAPERSIZE=a4",
       "-dFIXEDMEDIA"};
+  bool transparent = opts.kind == output_kind::png && opts.transparent;
   if (opts.kind != output_kind::png) {
     args.insert(args.end(), {"-sDEVICE=pdfwrite", "-sOutputFile=out.pdf"});
   } else {
     // Grid fitting of the TrueType outlines drops strokes of small glyphs.
-    args.insert(args.end(),
-                {"-sDEVICE=pnggray", "-r" + std::to_string(opts.dpi), "-dTextAlphaBits=4",
-                 "-dGraphicsAlphaBits=4", "-dGridFitTT=0", "-sOutputFile=page-%d.png"});
+    args.insert(args.end(), {transparent ? "-sDEVICE=pngalpha" : "-sDEVICE=pnggray",
+                             "-r" + std::to_string(opts.dpi), "-dTextAlphaBits=4",
+                             "-dGraphicsAlphaBits=4", "-dGridFitTT=0", "-sOutputFile=page-%d.png"});
   }
-  args.insert(args.end(), {files.guard, files.prelude, "-c", "SniptRender /run_document get exec"});
+  // The RGBA device leaves the paper at alpha 0. Its fast colour keeps the
+  // gray levels off the ICC path, which puts them a level off here and
+  // there and R, G and B apart; transparent.ps paints every patch as paper.
+  if (transparent) args.push_back("-dUseFastColor=true");
+  args.insert(args.end(), {files.guard, files.prelude});
+  if (transparent) args.push_back(files.transparent);
+  args.insert(args.end(), {"-c", "SniptRender /run_document get exec"});
   return args;
 }
 

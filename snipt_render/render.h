@@ -43,13 +43,15 @@ class work_directory {
 void remove_tree(const std::string& path);
 
 struct gs_files {
-  std::string gs;       // the gs program
-  std::string guard;    // guard.ps
-  std::string prelude;  // prelude.ps
+  std::string gs;           // the gs program
+  std::string guard;        // guard.ps
+  std::string prelude;      // prelude.ps
+  std::string transparent;  // transparent.ps, read after the prelude for transparent paper
 };
 
 // gs's arguments for one render into its directory: out.pdf, or
-// page-1.png, page-2.png, ...
+// page-1.png, page-2.png, ... (gray, or gray with alpha on transparent
+// paper)
 std::vector<std::string> gs_arguments(const gs_files& files, const options& opts,
                                       const std::string& map_directory);
 

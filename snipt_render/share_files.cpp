@@ -16,7 +16,8 @@ bool is_file(const std::string& path) {
 std::optional<std::string> find_share_directory(const std::string& program_directory) {
   for (const char* below : {"/share/snipt", "/../share/snipt"}) {
     std::string dir = program_directory + below;
-    if (is_file(dir + "/cidfmap") && is_file(dir + "/guard.ps") && is_file(dir + "/prelude.ps"))
+    if (is_file(dir + "/cidfmap") && is_file(dir + "/guard.ps") && is_file(dir + "/prelude.ps") &&
+        is_file(dir + "/transparent.ps"))
       return dir;
   }
   return std::nullopt;

@@ -12,7 +12,8 @@ namespace snipt_render {
 inline constexpr const char* system_font_map = "/etc/snipt/cidfmap";
 inline constexpr const char* font_map_variable = "SNIPT_CIDFMAP";
 
-// The directory holding cidfmap, guard.ps and prelude.ps for a program
+// The directory holding cidfmap, guard.ps, prelude.ps and transparent.ps
+// for a program
 // whose real path is in `program_directory`: share/snipt below it (a build
 // tree) or beside it (an installed tree).
 std::optional<std::string> find_share_directory(const std::string& program_directory);

@@ -9,8 +9,13 @@ CHECK is one of:
              are those of the README's table
   png_pdf    the codes of rows 1 to 8, as Ghostscript draws them (PNG) and as
              poppler draws the PDF (pdftoppm): the same glyph in every cell
+  chosen_fonts  whole_set with Takao Mincho and VL Gothic chosen on the
+             command line (--mincho, --gothic): every glyph is the chosen
+             font's own, and the codes that come out empty are exactly those
+             the font has no glyph for
 
-The fonts are the ones in the font map beside SNIPT_RENDER (share/snipt/cidfmap).
+The fonts are the ones in the font map beside SNIPT_RENDER (share/snipt/cidfmap),
+or the chosen ones.
 The expected glyph of a code comes from the font and Adobe's CMaps alone:
 - the code's CID in the H or V CMap, and the glyph the font names after that
   CID (ajNNN), where it names its glyphs so; else the glyph of the code's
@@ -59,6 +64,14 @@ JIS_NOT_CP932 = {
 # U+00AC to a proportional ¬ and have no full-width form of it; their
 # full-width ¬ is the glyph of U+FFE2.
 CHARACTER_GLYPHS = {0x224C: "\uffe2"}
+
+# Codes whose CID Adobe-Japan1 gives another character first, in the
+# directions where it does: the full-width ¢ £ ¬, and for the vertical …
+# and ‥ the vertical ellipsis ⋮ and the presentation form ︰. A font that names no glyph after a CID is
+# read by way of that character where its cmap has it.
+FIRST_CHARACTERS = {0x2171: ("HV", "\uffe0"), 0x2172: ("HV", "\uffe1"),
+                    0x224C: ("HV", "\uffe2"), 0x2144: ("V", "\u22ee"),
+                    0x2145: ("V", "\ufe30")}
 
 
 def fail(message):
@@ -155,6 +168,9 @@ class Font:
         name = "aj%d" % cid
         if not self.named or name not in self.names:
             character = jis_character(code)
+            directions, first = FIRST_CHARACTERS.get(code, ("", None))
+            if not self.named and direction in directions and ord(first) in self.cmap:
+                character = first
             name = self.by_character(character) if character else None
             if name is None:
                 return None
@@ -372,14 +388,26 @@ def readme_empty_codes(source):
     return codes
 
 
-def check_whole_set(render, source, workdir):
-    # Where snipt-render looks for its font map: beside it or one up.
-    here = os.path.dirname(render)
-    maps = [os.path.join(d, "share", "snipt", "cidfmap") for d in (here, os.path.dirname(here))]
-    paths = font_paths(next((m for m in maps if os.path.exists(m)), maps[0]))
+# The fonts chosen_fonts chooses, TrueType fonts that name no glyph after
+# a CID, so that every code goes by its character.
+CHOSEN = {"Ryumin-Light": ("--mincho", "/usr/share/fonts/truetype/takao-mincho/TakaoMincho.ttf"),
+          "GothicBBB-Medium": ("--gothic", "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf")}
+
+
+def check_whole_set(render, source, workdir, chosen=False):
+    if chosen:
+        paths = {name: path for name, (_, path) in CHOSEN.items()}
+        options = [word for option in CHOSEN.values() for word in option]
+    else:
+        # Where snipt-render looks for its font map: beside it or one up.
+        here = os.path.dirname(render)
+        maps = [os.path.join(d, "share", "snipt", "cidfmap") for d in (here, os.path.dirname(here))]
+        paths = font_paths(next((m for m in maps if os.path.exists(m)), maps[0]))
+        options = []
     fonts = {name: Font(paths[name]) for name, _ in FONTS}
     cmaps = {d: read_cmap(d) for d in ("H", "V")}
-    problems = symbols_cross_check(fonts, cmaps)
+    # The cross-check holds the default fonts' own tables to the model.
+    problems = [] if chosen else symbols_cross_check(fonts, cmaps)
 
     # As in the documents of snipt and sniptv, one direction a document:
     # pdfwrite shares a font between H and V and draws what does not fit
@@ -391,7 +419,7 @@ def check_whole_set(render, source, workdir):
         document = os.path.join(workdir, "whole-%s.ps" % direction)
         with open(document, "w", encoding="ascii") as f:
             f.write(whole_document(fonts_of, codes))
-        renders.append(subprocess.Popen([render, "-o", document[:-3] + ".pdf", document]))
+        renders.append(subprocess.Popen([render] + options + ["-o", document[:-3] + ".pdf", document]))
     for process in renders:
         if process.wait() != 0:
             fail("snipt-render failed")
@@ -401,7 +429,7 @@ def check_whole_set(render, source, workdir):
     if len(pages) != len(FONTS):
         fail("%d pages, not %d" % (len(pages), len(FONTS)))
 
-    empty = {}
+    empty, lacking = {}, {}
     embedded = {}
     for (name, direction), (pdf, page) in zip(sorted(FONTS, key=lambda f: f[1]), pages):
         resources = pdf.resolve(page["/Resources"])
@@ -421,7 +449,7 @@ def check_whole_set(render, source, workdir):
             fail("%s: the PDF shows %d codes, not the %d of the document in order"
                  % (where, len(shown), len(codes)))
         font = fonts[name]
-        empty[where] = set()
+        empty[where], lacking[where] = set(), set()
         for pdf_font, code in shown:
             if pdf_font.encoding not in cmaps:
                 fail("%s: a font with the encoding %s in the PDF" % (where, pdf_font.encoding))
@@ -431,6 +459,8 @@ def check_whole_set(render, source, workdir):
             expected = outline(font.glyf, glyph) if glyph else ()
             if not drawn:
                 empty[where].add(code)
+            if not glyph:
+                lacking[where].add(code)
             # A code with no glyph is the README table's to tell.
             if drawn != expected and glyph:
                 problems.append("%s: %s: drawn from another glyph than %s"
@@ -438,7 +468,15 @@ def check_whole_set(render, source, workdir):
 
     readme = readme_empty_codes(source)
     for where, codes_empty in empty.items():
-        if codes_empty != readme:
+        if chosen:
+            # Empty exactly where the font lacks the glyph (or the code is
+            # unassigned), and so for the ideographic space, which has no ink.
+            expected = lacking[where] | {0x2121}
+            if codes_empty != expected:
+                problems.append("%s: empty but with a glyph in the font: %s; without one but drawn: %s"
+                                % (where, ranges(codes_empty - expected),
+                                   ranges(expected - codes_empty)))
+        elif codes_empty != readme:
             problems.append("%s: empty but not in the README's table: %s; in the table but drawn: %s"
                             % (where, ranges(codes_empty - readme), ranges(readme - codes_empty)))
     for problem in problems:
@@ -522,13 +560,13 @@ def check_png_pdf(render, workdir):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("whole_set", "png_pdf"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("whole_set", "png_pdf", "chosen_fonts"):
         print(__doc__.splitlines()[2], file=sys.stderr)
         sys.exit(2)
     check, render, source = sys.argv[1:]
     with tempfile.TemporaryDirectory() as workdir:
-        if check == "whole_set":
-            check_whole_set(os.path.abspath(render), source, workdir)
+        if check in ("whole_set", "chosen_fonts"):
+            check_whole_set(os.path.abspath(render), source, workdir, check == "chosen_fonts")
         else:
             check_png_pdf(os.path.abspath(render), workdir)
 

@@ -22,7 +22,8 @@ share/man/man1/snipt.1.gz
 share/man/man1/sniptv.1.gz -> snipt.1.gz
 share/snipt/cidfmap
 share/snipt/guard.ps
-share/snipt/prelude.ps"
+share/snipt/prelude.ps
+share/snipt/transparent.ps"
 
 # files DIR: the files and links below DIR, a link with its target.
 files() {
@@ -124,7 +125,8 @@ expect_equal Package snipt "$(field Package)"
 expect_equal Version 1.0.0 "$(field Version)"
 expect_equal Architecture "$arch" "$(field Architecture)"
 expect_equal Section text "$(field Section)"
-expect_equal Recommends "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic" "$(field Recommends)"
+expect_equal Recommends "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic, fontconfig" \
+  "$(field Recommends)"
 # The programs link the C library only: the C++ runtime is linked into them.
 case $(field Depends) in
   *libstdc++* | *libgcc*) fail "Depends names the C++ runtime, which the programs link in: [$(field Depends)]" ;;

@@ -173,7 +173,7 @@ while IFS= read -r command; do
       cp -R "$source/examples" "$tmp/tree/"
       run "sh '$source/docs/make-pictures.sh' '$build/snipt' '$build/sniptv' '$build/snipt-render' '$tmp/tree'" \
         "$command" &&
-        for picture in kirinuki-horizontal.png kirinuki-vertical.png; do
+        for picture in kirinuki-horizontal.png kirinuki-vertical.png kirinuki-transparent.png; do
           [ -s "$tmp/tree/docs/$picture" ] || fail "[$command] made no $picture"
           grep -q "docs/$picture" "$source/README.md" || fail "README does not show $picture"
         done

@@ -4,7 +4,7 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="documents vertical_origin vertical_glyphs errors names sandbox signals progress sealed inputs page_sets replacing incomplete limits conventions"
+checks="documents vertical_origin vertical_glyphs errors names sandbox signals progress sealed inputs page_sets replacing incomplete limits conventions transparent chosen_fonts chosen_placement"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 # The font map snipt-render uses: below its directory in a build tree,
@@ -154,7 +154,7 @@ check_vertical_origin() {
 tree() {
   mkdir -p "$1/bin" "$1/share/snipt"
   cp "$render" "$1/bin/snipt-render"
-  cp "$share/cidfmap" "$share/guard.ps" "$share/prelude.ps" "$1/share/snipt/"
+  cp "$share/cidfmap" "$share/guard.ps" "$share/prelude.ps" "$share/transparent.ps" "$1/share/snipt/"
 }
 
 # differing_codes RENDER FONT FIRST LAST: the JIS codes from FIRST to LAST
@@ -939,6 +939,139 @@ check_conventions() {
     env SNIPT_CIDFMAP="$work/mine" "$render" -o "$work/m.pdf" "$work/doc.ps"
   expect_run "SNIPT_CIDFMAP naming no file" 1 "snipt-render: font map not found: $work/none" \
     env SNIPT_CIDFMAP="$work/none" "$render" -o "$work/m.pdf" "$work/doc.ps"
+}
+
+# Transparent PNG pages through the real program: the paper at alpha 0,
+# every patch, plate and letter opaque at the gray page's levels, as near
+# as png_alpha_check.py says, against the gray pages of the same document.
+check_transparent() {
+  need gs ghostscript
+  need python3 python3
+  for program in "$snipt" "$sniptv"; do
+    name=${program##*/}
+    # A seed whose first page has plates and large black letters.
+    "$program" -s 1 < "$sample" > "$work/$name.ps"
+    "$render" -r 100 -o "$work/$name-gray.png" "$work/$name.ps" || fail "$name: gray PNG"
+    "$render" --transparent -r 100 -o "$work/$name-alpha.png" "$work/$name.ps" ||
+      fail "$name: transparent PNG"
+    expect_equal "$name: transparent pages" "$name-alpha-1.png $name-alpha-2.png" \
+      "$(cd "$work" && echo "$name"-alpha-*.png)"
+    python3 "${0%/*}/png_alpha_check.py" "$work/$name-gray-1.png" "$work/$name-alpha-1.png" \
+      --patches "$work/$name.ps" 1 100 > "$work/check" 2>&1 || fail "$name: $(cat "$work/check")"
+  done
+  # Paper is paper in a PDF: a usage error, and nothing written.
+  expect_run "transparent PDF" 2 "snipt-render: --transparent is for PNG pages only: give -o OUT.png
+Try 'snipt-render --help' for more information." \
+    "$render" --transparent -o "$work/t.pdf" "$work/snipt.ps"
+  [ ! -e "$work/t.pdf" ] || fail "transparent PDF: a PDF was written"
+}
+
+takao=/usr/share/fonts/truetype/takao-mincho/TakaoMincho.ttf
+vl_gothic=/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf
+
+# fonts_of PDF: "NAME TYPE ENCODING EMBEDDED" of each font it has, the
+# subset prefix left off, joined by |.
+fonts_of() {
+  pdffonts "$1" | awk 'NR > 2 { sub(/^[A-Z]+\+/, "", $1); print $1, $2, $3, $4, $5 }' |
+    sort -u | paste -sd'|'
+}
+
+# ink_of PDF: "ink" or "none" for each page, from Ghostscript's inkcov.
+ink_of() {
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=inkcov -sOutputFile=- "$1" 2>&1 |
+    awk '/CMYK/ { printf "%s%s", sep, ($4 > 0 ? "ink" : "none"); sep = " " }'
+}
+
+# Fonts of the user's choice, by file or by fontconfig name, embedded in
+# place of the IPAex fonts; a font that cannot stand in is named, with the
+# kind that can.
+check_chosen_fonts() {
+  need gs ghostscript
+  need pdffonts poppler-utils
+  need fc-match fontconfig
+  "$snipt" < "$sample" > "$work/h.ps"
+  "$sniptv" < "$sample" > "$work/v.ps"
+  mkdir "$work/my fonts (1)"
+  cp "$takao" "$work/my fonts (1)/m.ttf"
+  while IFS=';' read -r what mincho gothic doc expected; do
+    set --
+    [ -z "$mincho" ] || set -- "$@" --mincho "$mincho"
+    [ -z "$gothic" ] || set -- "$@" --gothic "$gothic"
+    # From the work directory, where a relative name is found.
+    (cd "$work" && "$render" "$@" -o out.pdf "$doc.ps") || fail "$what: no PDF"
+    expect_equal "$what: fonts" "$expected" "$(fonts_of "$work/out.pdf")"
+    rm -f "$work/out.pdf"
+  done <<EOF
+both, a name and a file, horizontal;Takao Mincho;$vl_gothic;h;TakaoMincho CID TrueType H yes|VL-Gothic-Regular CID TrueType H yes
+both, vertical;TakaoMincho;VL Gothic;v;TakaoMincho CID TrueType V yes|VL-Gothic-Regular CID TrueType V yes
+Gothic only;;VL Gothic;v;IPAexMincho CID TrueType V yes|VL-Gothic-Regular CID TrueType V yes
+a relative name in a directory of odd name;my fonts (1)/m.ttf;;h;IPAexGothic CID TrueType H yes|TakaoMincho CID TrueType H yes
+EOF
+  "$render" --mincho "Takao Mincho" --gothic "VL Gothic" -r 50 -o "$work/v.png" "$work/v.ps" ||
+    fail "vertical PNG with chosen fonts"
+  expect_equal "vertical PNG pages" "v-1.png v-2.png" "$(cd "$work" && echo v-*.png)"
+
+  # A glyph the chosen font lacks is an empty patch: the test font has
+  # あ and 漢 only, not 駅.
+  for font in Ryumin-Light-H Ryumin-Light-V; do
+    printf '%%!PS\n/%s findfont 100 scalefont setfont\n' "$font"
+    for code in 2422 3441 3158; do printf '100 300 moveto <%s> show showpage\n' "$code"; done
+  done > "$work/lacking.ps"
+  "$render" -o "$work/default.pdf" "$work/lacking.ps" || fail "lacking glyphs: default fonts"
+  expect_equal "あ 漢 駅 in IPAex Mincho" "ink ink ink ink ink ink" "$(ink_of "$work/default.pdf")"
+  "$render" --mincho "$source/test/fonts/square-triangle.ttf" -o "$work/lacking.pdf" \
+    "$work/lacking.ps" || fail "lacking glyphs: chosen font"
+  expect_equal "あ 漢 駅 in a font without 駅" "ink ink none ink ink none" \
+    "$(ink_of "$work/lacking.pdf")"
+
+  works="a TrueType font (glyf outlines, a .ttf or .ttc file) with a Unicode character map that has Japanese is needed"
+  fallback=$(fc-match --format='%{file}' -- "Takao Minch")
+  mkdir "$work/gs_only"
+  ln -s "$(command -v gs)" "$work/gs_only/gs"
+  cp "$work/h.ps" "$work/before.pdf"
+  while IFS=';' read -r what option font path message; do
+    expect_run "$what" 1 "snipt-render: $message" \
+      env PATH="$path" "$render" "$option" "$font" -o "$work/before.pdf" "$work/h.ps"
+    cmp -s "$work/before.pdf" "$work/h.ps" || fail "$what: the earlier output was changed"
+  done <<EOF
+CFF outlines;--mincho;$source/test/fonts/square-triangle.otf;$PATH;$source/test/fonts/square-triangle.otf: an OpenType font with CFF outlines, which Ghostscript cannot use as a CIDFont; $works
+no font;--gothic;$sample;$PATH;$sample: not a TrueType font; $works
+a misspelt name;--mincho;Takao Minch;$PATH;Takao Minch (fontconfig: $fallback): no Japanese characters (no glyph for U+3042 or U+6F22); $works
+no such file;--gothic;$work/none.ttf;$PATH;$work/none.ttf: cannot read: No such file or directory
+no fc-match;--gothic;VL Gothic;$work/gs_only;fc-match not found: install fontconfig
+EOF
+  expect_run "empty font" 2 "snipt-render: option --mincho needs a font file or fontconfig name
+Try 'snipt-render --help' for more information." "$render" --mincho "" "$work/h.ps"
+}
+
+# Vertical text in the chosen fonts: every kanji upright, drawn with the glyph
+# they have in horizontal text, placed at the vertical origin; ー and 「
+# in their vertical forms.
+check_chosen_placement() {
+  need gs ghostscript
+  need pdffonts poppler-utils
+  printf '#!/bin/sh\nexec "%s" --mincho "%s" --gothic "%s" "$@"\n' "$render" "$takao" "$vl_gothic" \
+    > "$work/chosen"
+  chmod +x "$work/chosen"
+  # The comparisons below draw no glyph into their PDF: one that does tells
+  # that they are made in the chosen fonts.
+  printf '%%!PS\n/%s findfont 40 scalefont setfont 300 400 moveto <3441> show\n' \
+    Ryumin-Light-V GothicBBB-Medium-V > "$work/shown.ps"
+  echo showpage >> "$work/shown.ps"
+  "$work/chosen" -o "$work/shown.pdf" "$work/shown.ps" || fail "漢 in the chosen fonts: no PDF"
+  expect_equal "the fonts compared" "TakaoMincho CID TrueType V yes|VL-Gothic-Regular CID TrueType V yes" \
+    "$(fonts_of "$work/shown.pdf")"
+  for font in Ryumin-Light GothicBBB-Medium; do
+    for range in 3021-4F53 5021-7426; do
+      first=${range%-*} last=${range#*-}
+      expect_equal "$font-V kanji $first to $last that differ from -H" "" \
+        "$(differing_codes "$work/chosen" "$font" "$first" "$last")"
+    done
+    for code in 213C 2156; do
+      expect_equal "$font-V $code differs from -H" "$code " \
+        "$(differing_codes "$work/chosen" "$font" "$code" "$code")"
+    done
+  done
 }
 
 case " $checks " in
