@@ -9,53 +9,14 @@ IN.png is 8-bit RGBA or gray with alpha, not interlaced; TOP and BOTTOM
 are colours as RRGGBB. The same input gives the same bytes. The standard
 library only.
 """
+import os
 import struct
 import sys
 import zlib
 
-CHANNELS = {4: 2, 6: 4}
-
-
-def paeth(a, b, c):
-    p = a + b - c
-    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    if pa <= pb and pa <= pc:
-        return a
-    return b if pb <= pc else c
-
-
-def read_png(path):
-    """(width, height, channels, rows), rows of bytes without filters."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(f"{path}: not a PNG file")
-    at, header, idat = 8, None, []
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat.append(body)
-        at += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in CHANNELS or interlace:
-        raise ValueError(f"{path}: not an 8-bit, non-interlaced PNG with alpha")
-    bpp = CHANNELS[colour]
-    raw, stride = zlib.decompress(b"".join(idat)), width * bpp
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            left = line[i - bpp] if i >= bpp else 0
-            corner = previous[i - bpp] if i >= bpp else 0
-            line[i] = (line[i] + (0, left, previous[i], (left + previous[i]) // 2,
-                                  paeth(left, previous[i], corner))[kind]) & 255
-        rows.append(bytes(line))
-        previous = line
-    return width, height, bpp, rows
+# The tests' PNG reader, beside this folder in the source tree.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "test"))
+from png_image import read_png  # noqa: E402
 
 
 def colour(text):
@@ -72,6 +33,8 @@ def main(argv):
         print(__doc__.strip().splitlines()[3].strip(), file=sys.stderr)
         return 2
     width, height, bpp, rows = read_png(argv[0])
+    if bpp not in (2, 4):
+        raise ValueError(f"{argv[0]}: not a PNG with alpha")
     top, bottom = colour(argv[2]), colour(argv[3])
     out = bytearray()
     for y, row in enumerate(rows):
