@@ -41,6 +41,7 @@ constexpr option_form value_options[] = {
     {"", "--timeout", "option --timeout needs a number of seconds"},
     {"", "--max-pages", "option --max-pages needs a number of pages"},
     {"", "--max-memory", "option --max-memory needs a number of MiB"},
+    {"-j", "--jobs", "option -j needs a number of processes"},
 };
 
 std::optional<usage_error> set_value(options& opts, std::string_view name, const std::string& value,
@@ -56,6 +57,11 @@ std::optional<usage_error> set_value(options& opts, std::string_view name, const
       return usage_error{"resolution must be a whole number from 10 to 2400 dots per inch: " +
                          value};
     opts.dpi = static_cast<int>(*dpi);
+  } else if (name == "-j") {
+    opts.jobs = whole_number(value, max_jobs);
+    if (!opts.jobs)
+      return usage_error{"-j must be a whole number from 1 to " + std::to_string(max_jobs) + ": " +
+                         value};
   } else {
     auto number = whole_number(value, limit);
     if (!number) return usage_error{std::string(name) + " must be a whole number from 1: " + value};
@@ -71,6 +77,7 @@ std::optional<usage_error> set_value(options& opts, std::string_view name, const
 std::optional<output_kind> kind_of_output(const std::string& name) {
   if (ends_with_either_case(name, ".pdf")) return output_kind::pdf;
   if (ends_with_either_case(name, ".png")) return output_kind::png;
+  if (ends_with_either_case(name, ".svg")) return output_kind::svg;
   return std::nullopt;
 }
 

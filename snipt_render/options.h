@@ -11,7 +11,7 @@
 
 namespace snipt_render {
 
-enum class output_kind { pdf, png };
+enum class output_kind { pdf, png, svg };
 
 struct options {
   std::string input;   // "-" for standard input
@@ -23,7 +23,12 @@ struct options {
   std::optional<std::uint64_t> timeout_seconds;
   std::optional<std::uint64_t> max_pages;
   std::optional<std::uint64_t> max_memory_mib;
+  // Processes that render PNG and SVG pages at once; none for the default.
+  std::optional<std::uint64_t> jobs;
 };
+
+// The most processes -j may ask for.
+inline constexpr std::uint64_t max_jobs = 64;
 
 enum class request { render, help, version };
 

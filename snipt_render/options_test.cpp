@@ -18,11 +18,15 @@ std::string outcome(const args& a) {
   if (p.what == request::help) return "help";
   if (p.what == request::version) return "version";
   const options& o = p.opts;
-  std::string kind = !o.kind ? " neither " : *o.kind == output_kind::pdf ? " pdf " : " png ";
+  std::string kind = !o.kind                       ? " neither "
+                     : *o.kind == output_kind::pdf ? " pdf "
+                     : *o.kind == output_kind::png ? " png "
+                                                   : " svg ";
   std::string text = "in=" + o.input + " out=" + o.output + kind + std::to_string(o.dpi);
   if (o.timeout_seconds) text += " timeout=" + std::to_string(*o.timeout_seconds);
   if (o.max_pages) text += " pages=" + std::to_string(*o.max_pages);
   if (o.max_memory_mib) text += " memory=" + std::to_string(*o.max_memory_mib);
+  if (o.jobs) text += " jobs=" + std::to_string(*o.jobs);
   return text;
 }
 
@@ -50,6 +54,10 @@ TEST(ParseCommandLine, TakesOptionsAndTheFileInAnyOrder) {
       {"version", {"--version"}, "version"},
       {"neither PDF nor PNG, for a stream", {"-o", "out.ps"}, "in=- out=out.ps neither 150"},
       {"a name without a stem", {"-o", ".pdf"}, "in=- out=.pdf pdf 150"},
+      {"SVG pages", {"-o", "x.Svg"}, "in=- out=x.Svg svg 150"},
+      {"processes", {"-j", "3"}, "in=- out= pdf 150 jobs=3"},
+      {"processes joined", {"-j1"}, "in=- out= pdf 150 jobs=1"},
+      {"processes, long form", {"--jobs=64"}, "in=- out= pdf 150 jobs=64"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.a), c.expected) << c.name;
 }
@@ -87,6 +95,9 @@ TEST(ParseCommandLine, RefusesWhatCannotBeUsed) {
        {"--max-pages=many"},
        "--max-pages must be a whole number from 1: many"},
       {"memory negative", {"--max-memory", "-1"}, "--max-memory must be a whole number from 1: -1"},
+      {"processes last", {"-j"}, "option -j needs a number of processes"},
+      {"no processes", {"--jobs", "0"}, "-j must be a whole number from 1 to 64: 0"},
+      {"too many processes", {"-j", "65"}, "-j must be a whole number from 1 to 64: 65"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.a), "error: " + c.expected) << c.name;
 }
