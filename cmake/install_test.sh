@@ -124,7 +124,7 @@ expect_equal Package snipt "$(field Package)"
 expect_equal Version 1.0.0 "$(field Version)"
 expect_equal Architecture "$arch" "$(field Architecture)"
 expect_equal Section text "$(field Section)"
-expect_equal Recommends "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic" "$(field Recommends)"
+expect_equal Recommends "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic, poppler-utils" "$(field Recommends)"
 # The programs link the C library only: the C++ runtime is linked into them.
 case $(field Depends) in
   *libstdc++* | *libgcc*) fail "Depends names the C++ runtime, which the programs link in: [$(field Depends)]" ;;
