@@ -34,6 +34,9 @@ class document_scan {
   // after the pages before it.
   bool made_by_snipt() const { return made_by_snipt_; }
 
+  // Whether the header comments may go on.
+  bool in_header() const { return in_header_; }
+
   // Whether the bytes so far end with the trailer: "%%Trailer", "%%Pages: N"
   // and "%%EOF", each line ended by CR LF (or a lone LF).
   bool ends_with_trailer() const;

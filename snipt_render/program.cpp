@@ -200,6 +200,20 @@ first_read read_start(int fd, int signal_fd) {
   return result;
 }
 
+// The whole of the file `fd` from its start.
+bool read_whole(int fd, std::string& text) {
+  char buffer[1 << 16];
+  text.clear();
+  for (off_t at = 0;;) {
+    ssize_t n = pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
 // Whether the file system holding `path` has all but run out of room, the
 // likely cause when gs failed there.
 bool nearly_full(const std::string& path) {
@@ -221,7 +235,9 @@ class render_run {
   std::optional<failure> ended(run_end end, int error, const std::vector<std::string>& fonts);
   failure gs_failed(const std::string& directory) const;
   std::optional<failure> spool(int input, const first_read& start, int to, document_scan& scan,
-                               page_scan& pages);
+                               page_scan& pages, bool& whole);
+  std::optional<failure> render_one(const work_directory& work, const run_setup& setup,
+                                    const std::optional<std::string>& pdftocairo);
   std::optional<failure> render_pages(const work_directory& work, const run_setup& single,
                                       const first_read& start);
   std::optional<failure> convert_to_svg(const work_directory& work, const std::string& pdftocairo,
@@ -343,10 +359,13 @@ failure render_run::gs_failed(const std::string& directory) const {
   return failure{1, "gs could not render " + source_};
 }
 
-// Copies the whole input into `to` (the first bytes read already),
-// scanning it on the way; a signal or the timeout stops it.
+// Copies the input into `to` (the first bytes read already), scanning it
+// on the way, to its end (`whole`) or to the end of a header that does not
+// name snipt or sniptv; a signal, the timeout, or more pages than
+// --max-pages allows stop it.
 std::optional<failure> render_run::spool(int input, const first_read& start, int to,
-                                         document_scan& scan, page_scan& pages) {
+                                         document_scan& scan, page_scan& pages, bool& whole) {
+  whole = false;
   auto put = [&](std::string_view piece) -> std::optional<failure> {
     scan.add(piece);
     pages.add(piece);
@@ -366,6 +385,10 @@ std::optional<failure> render_run::spool(int input, const first_read& start, int
   if (auto problem = put(start.bytes)) return problem;
   std::vector<char> buffer(1 << 16);
   for (bool at_end = start.at_end; !at_end;) {
+    if (!scan.in_header() && !scan.made_by_snipt()) return std::nullopt;
+    // Each page of a snipt document is one page out.
+    if (opts_.max_pages && scan.made_by_snipt() && pages.pages_seen() > *opts_.max_pages)
+      return ended(run_end::too_many_pages, 0, {});
     pollfd fds[] = {{signal_fd_, POLLIN, 0}, {input, POLLIN, 0}};
     int wait_ms = -1;
     if (deadline_ms_ >= 0) {
@@ -389,12 +412,14 @@ std::optional<failure> render_run::spool(int input, const first_read& start, int
     if (auto problem = put(std::string_view(buffer.data(), static_cast<std::size_t>(r))))
       return problem;
   }
+  whole = true;
   return std::nullopt;
 }
 
 // PNG pages in several gs processes: the input spooled into the work
-// directory, cut into runs of pages when each page stands alone, each run
-// rendered with the prolog and the trailer in a directory of its own.
+// directory, cut into runs of pages, each run rendered with the prolog and
+// the trailer in a directory of its own. A document whose pages may not
+// stand alone goes to one gs as it is read.
 std::optional<failure> render_run::render_pages(const work_directory& work, const run_setup& single,
                                                 const first_read& start) {
   std::string spooled = work.path() + "/document.ps";
@@ -406,8 +431,19 @@ std::optional<failure> render_run::render_pages(const work_directory& work, cons
   } closer{fd};
   document_scan scan;
   page_scan page_comments;
-  if (auto problem = spool(single.input, start, fd, scan, page_comments)) return problem;
+  bool whole = false;
+  if (auto problem = spool(single.input, start, fd, scan, page_comments, whole)) return problem;
   if (signal_ != 0) return std::nullopt;
+  if (!whole) {
+    run_setup streamed = single;
+    std::string header;
+    if (!read_whole(fd, header))
+      return failure{1, "cannot read the temporary directory " + parent_};
+    streamed.first_bytes = header;
+    document_scan rescan;
+    streamed.scan = &rescan;
+    return render_one(work, streamed, std::nullopt);
+  }
   if (scan.promises_trailer() && !scan.ends_with_trailer())
     return failure{1, "the document is incomplete: its writer failed or was stopped"};
   page_map map = page_comments.finish();
@@ -598,7 +634,15 @@ std::optional<failure> render_run::run() {
   if (opts_.timeout_seconds)
     deadline_ms_ = monotonic_ms() + static_cast<std::int64_t>(*opts_.timeout_seconds) * 1000;
   if (kind == output_kind::png && jobs_ > 1) return render_pages(work, setup, start);
+  return render_one(work, setup, pdftocairo);
+}
 
+// One gs process fed as the input is read: the PDF, SVG pages made from
+// it, or PNG pages.
+std::optional<failure> render_run::render_one(const work_directory& work, const run_setup& setup,
+                                              const std::optional<std::string>& pdftocairo) {
+  output_kind kind = opts_.kind.value_or(output_kind::pdf);
+  const document_scan& scan = *setup.scan;
   run_result ran = run_gs(setup);
   signal_ = ran.signal;
   if (auto problem = ended(ran.end, ran.error, ran.fonts)) return problem;

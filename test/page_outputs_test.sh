@@ -104,6 +104,9 @@ check_workers() {
     "$(gs_runs "$render" -j 3 -r 20 -o "$work/other-j3.png" "$work/other.ps")"
   "$render" -j 1 -r 20 -o "$work/other-j1.png" "$work/other.ps"
   same_pages "another writer's document, -j 3 against -j 1" "$work/other-j1.png" "$work/other-j3.png"
+  cat "$work/other.ps" | "$render" -j 3 -r 20 -o "$work/other-pipe.png" ||
+    fail "another writer's document from a pipe"
+  same_pages "another writer's document from a pipe" "$work/other-j1.png" "$work/other-pipe.png"
   # Progress counts the pages of all processes, in one stream of lines.
   script -qec "\"$render\" -j 3 -r 20 -o \"$work/tty.png\" \"$work/snipt.ps\"" /dev/null \
     > "$work/tty" || fail "on a terminal: render failed"
@@ -121,6 +124,18 @@ check_workers() {
   expect_equal "-j 3 --max-pages 4: message" \
     "snipt-render: $work/snipt.ps: more than 4 pages (--max-pages)" "$(tail -n 1 "$work/err")"
   expect_equal "-j 3 --max-pages 4: the earlier set" "out-1.png" "$(ls -A "$work/set")"
+  # A snipt document that never ends stops at the limit, before it is all
+  # read: its second page again and again.
+  awk '/^%%Page:/ { n++ } n == 2' "$work/snipt.ps" > "$work/page.ps"
+  set +e
+  { awk '/^%%Page:/ { n++ } n < 2' "$work/snipt.ps"; while cat "$work/page.ps"; do :; done; } |
+    timeout 120 "$render" -j 3 --max-pages 10 -r 20 -o "$work/set/out.png" 2> "$work/err"
+  status=$?
+  set -e
+  expect_equal "endless pages, -j 3 --max-pages 10: exit status" 1 "$status"
+  expect_equal "endless pages, -j 3 --max-pages 10: message" \
+    "snipt-render: standard input: more than 10 pages (--max-pages)" "$(tail -n 1 "$work/err")"
+  expect_equal "endless pages, -j 3 --max-pages 10: the earlier set" "out-1.png" "$(ls -A "$work/set")"
 }
 
 # gs_children PID: the gs processes PID started.
