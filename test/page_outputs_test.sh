@@ -179,37 +179,44 @@ check_worker_failure() {
   grep -q undefined "$work/err" || fail "an error on page 3: no Ghostscript message"
   expect_kept "an error on page 3"
 
-  # Page 3 never ends; its gs is killed.
+  # Page 3 never ends: its gs is killed, or snipt-render is terminated.
   on_page_3 "{ } loop" < "$work/doc.ps" > "$work/endless.ps"
-  earlier
-  TMPDIR=$work/tmpdir "$render" -j 3 -r 20 -o "$work/set/out.png" "$work/endless.ps" \
-    2> "$work/err" &
-  pid=$!
-  # The gs of the second run, working in its own directory.
-  victim=
-  for _ in $(seq 600); do
-    for gs_pid in $(gs_children "$pid"); do
-      case $(readlink "/proc/$gs_pid/cwd" 2> /dev/null) in */worker-2) victim=$gs_pid ;; esac
+  for what in "killed worker" "SIGTERM"; do
+    earlier
+    TMPDIR=$work/tmpdir "$render" -j 3 -r 20 -o "$work/set/out.png" "$work/endless.ps" \
+      2> "$work/err" &
+    pid=$!
+    # The gs of the second run, working in its own directory.
+    victim=
+    for _ in $(seq 600); do
+      for gs_pid in $(gs_children "$pid"); do
+        case $(readlink "/proc/$gs_pid/cwd" 2> /dev/null) in */worker-2) victim=$gs_pid ;; esac
+      done
+      [ -z "$victim" ] || break
+      sleep 0.1
     done
-    [ -z "$victim" ] || break
-    sleep 0.1
-  done
-  [ -n "$victim" ] || fail "killed worker: the second gs did not start"
-  others=$(gs_children "$pid" | grep -v "^$victim\$" || true)
-  [ -z "$victim" ] || kill -s KILL "$victim"
-  set +e
-  wait "$pid"
-  status=$?
-  set -e
-  expect_equal "killed worker: exit status" 1 "$status"
-  expect_equal "killed worker: last line" "snipt-render: gs could not render $work/endless.ps" \
-    "$(tail -n 1 "$work/err")"
-  expect_kept "killed worker"
-  for gs_pid in $others; do
-    if [ -e "/proc/$gs_pid" ] && [ "$(awk '{ print $3 }' "/proc/$gs_pid/stat" 2> /dev/null)" != Z ]; then
-      fail "killed worker: gs $gs_pid still runs"
-      kill "$gs_pid"
+    [ -n "$victim" ] || fail "$what: the second gs did not start"
+    running=$(gs_children "$pid")
+    if [ "$what" = SIGTERM ]; then
+      kill -s TERM "$pid"
+      expected=143 message=
+    else
+      [ -z "$victim" ] || kill -s KILL "$victim"
+      expected=1 message="snipt-render: gs could not render $work/endless.ps"
     fi
+    set +e
+    wait "$pid"
+    status=$?
+    set -e
+    expect_equal "$what: exit status" "$expected" "$status"
+    expect_equal "$what: last line" "$message" "$(tail -n 1 "$work/err")"
+    expect_kept "$what"
+    for gs_pid in $running; do
+      if [ -e "/proc/$gs_pid" ] && [ "$(awk '{ print $3 }' "/proc/$gs_pid/stat" 2> /dev/null)" != Z ]; then
+        fail "$what: gs $gs_pid still runs"
+        kill "$gs_pid"
+      fi
+    done
   done
 }
 
