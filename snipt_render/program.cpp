@@ -242,7 +242,10 @@ class render_run {
                                       const first_read& start);
   std::optional<failure> convert_to_svg(const work_directory& work, const std::string& pdftocairo,
                                         std::uint64_t pages);
-  std::optional<failure> place_pages(std::vector<std::string> pages);
+  // The pages after the checks of their number, or the PDF, put in place;
+  // a signal that came meanwhile is kept in signal_.
+  std::optional<failure> place_pages(const std::vector<std::string>& pages);
+  std::optional<failure> place_made(const std::vector<std::string>& made);
 
   const options& opts_;
   int signal_fd_;
@@ -531,12 +534,16 @@ std::optional<failure> render_run::convert_to_svg(const work_directory& work,
   return place_pages(made);
 }
 
-std::optional<failure> render_run::place_pages(std::vector<std::string> pages) {
+std::optional<failure> render_run::place_pages(const std::vector<std::string>& pages) {
   if (pages.empty()) return failure{1, source_ + ": the document has no pages"};
   if (opts_.max_pages && pages.size() > *opts_.max_pages)
     return failure{
         1, source_ + ": more than " + std::to_string(*opts_.max_pages) + " pages (--max-pages)"};
-  auto placed = place(pages);
+  return place_made(pages);
+}
+
+std::optional<failure> render_run::place_made(const std::vector<std::string>& made) {
+  auto placed = place(made);
   if (signal_seen != 0) {
     signal_ = signal_seen;
     return std::nullopt;
@@ -670,13 +677,10 @@ std::optional<failure> render_run::render_one(const work_directory& work, const 
     return failure{
         1, source_ + ": more than " + std::to_string(*opts_.max_pages) + " pages (--max-pages)"};
   if (kind == output_kind::svg) return convert_to_svg(work, *pdftocairo, pages);
+  if (made == output_kind::pdf) return place_made({work.gs_directory() + "/out.pdf"});
   std::vector<std::string> files;
-  if (made == output_kind::png) {
-    for (std::uint64_t n = 1; n <= pages; ++n)
-      files.push_back(work.gs_directory() + "/page-" + std::to_string(n) + ".png");
-  } else {
-    files.push_back(work.gs_directory() + "/out.pdf");
-  }
+  for (std::uint64_t n = 1; n <= pages; ++n)
+    files.push_back(work.gs_directory() + "/page-" + std::to_string(n) + ".png");
   return place_pages(files);
 }
 
