@@ -10,7 +10,8 @@ is the corpus of bench/run_benchmark.py, the Japanese manual pages of
 section 1 in Shift-JIS, made in bench/corpus/ on the first run. Needs:
 manpages-ja, ghostscript, the IPAex fonts and GNU time.
 
-Prints pages per second to PDF and to PNG (150 dpi), the time of a 29-page
+Prints pages per second to PDF and to PNG (150 dpi, in the renderer's
+default number of processes), the time of a 29-page
 document (the first 200 lines) over that of a one-line document (the first
 line with ten double-byte characters or more), the size
 of the vertical PDF of those 200 lines over the horizontal one, and the
@@ -93,19 +94,25 @@ def medians(jobs, rounds):
             for name, r in runs.items()}
 
 
+def processes(n):
+    return "1 process" if n == 1 else f"{n} processes"
+
+
 def speed_jobs(render_command, before, document_path, path):
     """The renders of the speed figures: {name: (command, document, output)}."""
     help_text = subprocess.run([render_command, "--help"], capture_output=True, text=True).stdout
+    if "--jobs" not in help_text:
+        fail(f"{render_command} has no -j; time it with --before")
     jobs = {"PDF": ([render_command], "143.pdf")}
     for dpi in (100, 300):
         for workers in (1, 8):
-            jobs[f"PNG {dpi} dpi, {workers} processes"] = (
+            jobs[f"PNG {dpi} dpi, {processes(workers)}"] = (
                 [render_command, "-j", str(workers), "-r", str(dpi)], f"{dpi}-{workers}.png")
         if "--transparent" in help_text:
             jobs[f"transparent PNG {dpi} dpi, 8 processes"] = (
                 [render_command, "--transparent", "-j", "8", "-r", str(dpi)], f"t{dpi}.png")
     for workers in (1, 8):
-        jobs[f"SVG, {workers} processes"] = ([render_command, "-j", str(workers)],
+        jobs[f"SVG, {processes(workers)}"] = ([render_command, "-j", str(workers)],
                                              f"svg-{workers}.svg")
     if before:
         jobs["before: PDF"] = ([before], "before.pdf")
@@ -124,14 +131,14 @@ def report_speed(t, figures):
     if not any(name.startswith("transparent") for name in t):
         print("  transparent PNG: not measured, this snipt-render has no --transparent")
     for dpi in (100, 300):
-        one, eight = t[f"PNG {dpi} dpi, 1 processes"][0], t[f"PNG {dpi} dpi, 8 processes"][0]
+        one, eight = t[f"PNG {dpi} dpi, 1 process"][0], t[f"PNG {dpi} dpi, 8 processes"][0]
         figures[f"{SPEED_PAGES} pages, PNG {dpi} dpi, 8 processes / 1"] = one / eight
         if f"before: PNG {dpi} dpi" in t:
             print(f"  PNG {dpi} dpi, 8 processes: {t[f'before: PNG {dpi} dpi'][0] / eight:.2f} "
                   f"times as fast as before")
     if "before: PDF" in t:
         print(f"  PDF: time {t['PDF'][0] / t['before: PDF'][0]:.2f} of before's")
-    print(f"  SVG: 8 processes {t['SVG, 1 processes'][0] / t['SVG, 8 processes'][0]:.2f} times "
+    print(f"  SVG: 8 processes {t['SVG, 1 process'][0] / t['SVG, 8 processes'][0]:.2f} times "
           f"as fast as 1")
 
 
