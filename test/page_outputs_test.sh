@@ -280,6 +280,33 @@ check_svg_pages() {
   expect_equal "no pdftocairo: the pages" "out-1.svg out-2.svg" "$(cd "$work/snipt" && ls -A | tr '\n' ' ' | sed 's/ $//')"
   # PDF and PNG need no pdftocairo.
   PATH=$work/bin "$render" -o "$work/no-cairo.pdf" "$work/snipt.ps" || fail "no pdftocairo: a PDF"
+
+  # What pdftocairo is given: a pdftocairo that shows its environment and
+  # descriptors, then fails, which replaces nothing.
+  mkdir "$work/showing" "$work/tmpdir"
+  cat > "$work/showing/pdftocairo" <<EOF_CAIRO
+#!/bin/sh
+tr '\\0' '\\n' < /proc/\$\$/environ | sort > "$work/environment"
+ls -l /proc/\$\$/fd > "$work/descriptors"
+echo "\$*" > "$work/arguments"
+exit 1
+EOF_CAIRO
+  chmod +x "$work/showing/pdftocairo"
+  set +e
+  env HOME=/root LD_PRELOAD= XDG_CONFIG_HOME=$work PATH="$work/showing:$PATH" TMPDIR="$work/tmpdir" \
+    "$render" -j 1 -o "$work/snipt/out.svg" "$work/snipt.ps" 9< "$work/snipt.ps" > "$work/out" 2> "$work/err"
+  status=$?
+  set -e
+  expect_equal "pdftocairo fails: exit status" 1 "$status"
+  expect_equal "pdftocairo fails: message" "snipt-render: pdftocairo could not convert the PDF of $work/snipt.ps" \
+    "$(cat "$work/err")"
+  expect_equal "pdftocairo fails: the pages" "out-1.svg out-2.svg" "$(cd "$work/snipt" && ls -A | tr '\n' ' ' | sed 's/ $//')"
+  expect_equal "pdftocairo fails: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
+  expect_equal "the environment of pdftocairo" "LC_ALL=C PATH=/usr/bin:/bin TMPDIR=$work/tmpdir/snipt-render.X/gs" \
+    "$(sed 's#/snipt-render\.[^/]*/#/snipt-render.X/#' "$work/environment" | tr '\n' ' ' | sed 's/ $//')"
+  expect_equal "the descriptors of pdftocairo" "0 1 2 3 " \
+    "$(awk 'NF > 3 && $(NF - 2) < 10 { print $(NF - 2) }' "$work/descriptors" | sort -n | tr '\n' ' ')"
+  expect_equal "the arguments of pdftocairo" "-svg -f 1 -l 1 out.pdf page-1.svg" "$(cat "$work/arguments")"
 }
 
 # Each SVG page in two real renderers agrees with the PDF rasterized by
