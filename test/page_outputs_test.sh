@@ -181,6 +181,23 @@ check_worker_failure() {
 
   # Page 3 never ends: its gs is killed, or snipt-render is terminated.
   on_page_3 "{ } loop" < "$work/doc.ps" > "$work/endless.ps"
+  # The limits hold for the processes together.
+  on_page_3 "[ 1 1 100000 { pop 65535 string } for ]" < "$work/doc.ps" > "$work/greedy.ps"
+  while IFS=';' read -r what option file message; do
+    earlier
+    set +e
+    # shellcheck disable=SC2086
+    TMPDIR=$work/tmpdir timeout 120 "$render" -j 3 -r 20 $option -o "$work/set/out.png" \
+      "$work/$file" 2> "$work/err"
+    status=$?
+    set -e
+    expect_equal "$what: exit status" 1 "$status"
+    expect_equal "$what: last line" "snipt-render: $work/$file: $message" "$(tail -n 1 "$work/err")"
+    expect_kept "$what"
+  done <<EOF_CASES
+-j 3 --timeout 2;--timeout 2;endless.ps;not rendered within 2 seconds (--timeout)
+-j 3 --max-memory 300;--max-memory 300;greedy.ps;not rendered within 300 MiB (--max-memory)
+EOF_CASES
   for what in "killed worker" "SIGTERM"; do
     earlier
     TMPDIR=$work/tmpdir "$render" -j 3 -r 20 -o "$work/set/out.png" "$work/endless.ps" \
