@@ -2,6 +2,7 @@
 """Whole-process benchmark of snipt-render on real Japanese text.
 
 Usage: bench/render_benchmark.py BUILD_DIR [--rounds N] [--render PATH] [--skip-all-pairs]
+                                 [--before PATH]
 
 BUILD_DIR holds snipt, sniptv and snipt-render (any build); --render times
 another snipt-render (an older tree, say) on the same documents. The text
@@ -9,7 +10,8 @@ is the corpus of bench/run_benchmark.py, the Japanese manual pages of
 section 1 in Shift-JIS, made in bench/corpus/ on the first run. Needs:
 manpages-ja, ghostscript, the IPAex fonts and GNU time.
 
-Prints pages per second to PDF and to PNG (150 dpi), the time of a 29-page
+Prints pages per second to PDF and to PNG (150 dpi, in the renderer's
+default number of processes), the time of a 29-page
 document (the first 200 lines) over that of a one-line document (the first
 line with ten double-byte characters or more), the size
 of the vertical PDF of those 200 lines over the horizontal one, and the
@@ -18,6 +20,14 @@ the time and memory of a PDF of every Shift-JIS pair, one a line (16,384
 lines, 2,341 pages; a lead byte whose trail would be a line feed or Ctrl-Z
 stands alone). Each other figure is the median of the rounds, the
 commands run in turn. Exits 1 when a target is missed.
+
+The speed of the outputs, on 143 pages (the first 1,000 lines): pages per
+second and time a page of the PDF (one process), of PNG pages at 100 and
+300 dpi with 1 and 8 processes (-j), of transparent PNG pages with 8 (when
+the renderer's --help lists --transparent) and of SVG pages with 1 and 8,
+and the speed-up of 8 processes over 1 at each resolution. --before PATH
+times an older snipt-render (one without -j) on the PDF and the PNG pages
+beside them, for the speed-up over it.
 """
 import argparse
 import os
@@ -35,7 +45,11 @@ TARGETS = {
     "peak RSS, 202 pages / 101 pages, PDF": ("<=", 1.25),
     "peak RSS, 202 pages / 101 pages, PNG": ("<=", 1.25),
     "peak RSS, 2,341 pages / 101 pages, PDF": ("<=", 2),
+    "143 pages, PNG 100 dpi, 8 processes / 1": (">=", 3.5),
+    "143 pages, PNG 300 dpi, 8 processes / 1": (">=", 3.5),
 }
+
+SPEED_PAGES = 143
 
 
 def fail(message):
@@ -59,10 +73,11 @@ def all_pairs():
 
 def render(command, document_path, output):
     """Wall seconds and peak resident KiB (of the largest process, gs) of
-    one render."""
+    one render; command is the program, or the program and its options."""
+    command = [command] if isinstance(command, str) else command
     with tempfile.NamedTemporaryFile("r") as report:
         start = time.perf_counter()
-        subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M", command, "-o",
+        subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M", *command, "-o",
                         output, document_path], check=True)
         seconds = time.perf_counter() - start
         return seconds, int(report.read().split()[-1])
@@ -79,6 +94,54 @@ def medians(jobs, rounds):
             for name, r in runs.items()}
 
 
+def processes(n):
+    return "1 process" if n == 1 else f"{n} processes"
+
+
+def speed_jobs(render_command, before, document_path, path):
+    """The renders of the speed figures: {name: (command, document, output)}."""
+    help_text = subprocess.run([render_command, "--help"], capture_output=True, text=True).stdout
+    if "--jobs" not in help_text:
+        fail(f"{render_command} has no -j; time it with --before")
+    jobs = {"PDF": ([render_command], "143.pdf")}
+    for dpi in (100, 300):
+        for workers in (1, 8):
+            jobs[f"PNG {dpi} dpi, {processes(workers)}"] = (
+                [render_command, "-j", str(workers), "-r", str(dpi)], f"{dpi}-{workers}.png")
+        if "--transparent" in help_text:
+            jobs[f"transparent PNG {dpi} dpi, 8 processes"] = (
+                [render_command, "--transparent", "-j", "8", "-r", str(dpi)], f"t{dpi}.png")
+    for workers in (1, 8):
+        jobs[f"SVG, {processes(workers)}"] = ([render_command, "-j", str(workers)],
+                                             f"svg-{workers}.svg")
+    if before:
+        jobs["before: PDF"] = ([before], "before.pdf")
+        for dpi in (100, 300):
+            jobs[f"before: PNG {dpi} dpi"] = ([before, "-r", str(dpi)], f"before-{dpi}.png")
+    return {name: (command, document_path, path(output)) for name, (command, output) in jobs.items()}
+
+
+def report_speed(t, figures):
+    """Prints the speed figures of t (the medians of speed_jobs) and puts
+    the speed-ups with targets into figures."""
+    print(f"\n{SPEED_PAGES} pages (the first 1,000 lines), median of the rounds:")
+    for name, (seconds, kib) in t.items():
+        print(f"  {name:38} {seconds:7.2f} s {SPEED_PAGES / seconds:7.1f} pages/s "
+              f"{1000 * seconds / SPEED_PAGES:7.1f} ms a page {kib / 1024:7.1f} MiB peak")
+    if not any(name.startswith("transparent") for name in t):
+        print("  transparent PNG: not measured, this snipt-render has no --transparent")
+    for dpi in (100, 300):
+        one, eight = t[f"PNG {dpi} dpi, 1 process"][0], t[f"PNG {dpi} dpi, 8 processes"][0]
+        figures[f"{SPEED_PAGES} pages, PNG {dpi} dpi, 8 processes / 1"] = one / eight
+        if f"before: PNG {dpi} dpi" in t:
+            print(f"  PNG {dpi} dpi, 8 processes: {t[f'before: PNG {dpi} dpi'][0] / eight:.2f} "
+                  f"times as fast as before")
+    if "before: PDF" in t:
+        print(f"  PDF: time {t['PDF'][0] / t['before: PDF'][0]:.2f} of before's")
+    print(f"  SVG: 8 processes {t['SVG, 1 process'][0] / t['SVG, 8 processes'][0]:.2f} times "
+          f"as fast as 1")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_dir")
@@ -86,6 +149,7 @@ def main():
     parser.add_argument("--render", help="the snipt-render to time (default: BUILD_DIR's)")
     parser.add_argument("--skip-all-pairs", action="store_true",
                         help="leave out the 2,341 pages (for a renderer that takes minutes)")
+    parser.add_argument("--before", help="an older snipt-render for the speed figures' baseline")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build_dir)
@@ -122,6 +186,12 @@ def main():
             pairs = document(snipt, all_pairs(), path("pairs.ps"))
             t.update(medians({"2,341 pages, PDF": (render_command, pairs, path("pairs.pdf"))}, 1))
         sizes = {name: os.path.getsize(path(name)) for name in ("29.pdf", "29v.pdf")}
+        speed_doc = document(snipt, lines[:1000], path("143.ps"))
+        pages = open(speed_doc, "rb").read().count(b"\n%%Page:")
+        if pages != SPEED_PAGES:
+            fail(f"the first 1,000 lines make {pages} pages, not {SPEED_PAGES}")
+        before = os.path.abspath(args.before) if args.before else None
+        speed = medians(speed_jobs(render_command, before, speed_doc, path), args.rounds)
 
     print(f"snipt-render: {render_command}")
     nproc = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip()
@@ -142,6 +212,7 @@ def main():
     if not args.skip_all_pairs:
         figures["peak RSS, 2,341 pages / 101 pages, PDF"] = (
             t["2,341 pages, PDF"][1] / t["101 pages, PDF"][1])
+    report_speed(speed, figures)
 
     return report_targets(figures, TARGETS)
 

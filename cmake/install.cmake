@@ -70,8 +70,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "snipt and sniptv read Shift-JIS text and write a PostScript document in\n"
     "which every double-byte character is a separately cut, sized, tilted and\n"
     "styled patch, set horizontally (snipt) or vertically (sniptv).\n"
-    "snipt-render turns a document into a PDF or PNG pages through Ghostscript\n"
-    "with the IPAex fonts.")
+    "snipt-render turns a document into a PDF, PNG pages or SVG pages (through\n"
+    "poppler's pdftocairo) with Ghostscript and the IPAex fonts.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
@@ -79,10 +79,10 @@ set(CPACK_STRIP_FILES ON)
 # Depends: the C library the programs link (the C++ runtime is linked in),
 # found by dpkg-shlibdeps;
 # snipt-render needs Ghostscript and the fonts, which the filters do not,
-# and fontconfig for fonts chosen by name.
+# fontconfig for fonts chosen by name and poppler's pdftocairo for SVG pages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic, fontconfig")
+    "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic, fontconfig, poppler-utils")
 include(CPack)
 
 if(SNIPT_BUILD_TESTS)

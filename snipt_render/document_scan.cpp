@@ -75,6 +75,7 @@ void document_scan::scan_header_line(std::string_view line) {
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     promises_trailer_ = value.starts_with("(atend)");
   }
+  if (line == "%%Creator: snipt" || line == "%%Creator: sniptv") made_by_snipt_ = true;
 }
 
 void document_scan::add(std::string_view bytes) {

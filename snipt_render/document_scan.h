@@ -29,6 +29,14 @@ class document_scan {
   // Whether the header comments say "%%Pages: (atend)", a trailer to come.
   bool promises_trailer() const { return promises_trailer_; }
 
+  // Whether the header names snipt or sniptv as the creator, whose every
+  // page is wrapped in save and restore and so renders alone as it does
+  // after the pages before it.
+  bool made_by_snipt() const { return made_by_snipt_; }
+
+  // Whether the header comments may go on.
+  bool in_header() const { return in_header_; }
+
   // Whether the bytes so far end with the trailer: "%%Trailer", "%%Pages: N"
   // and "%%EOF", each line ended by CR LF (or a lone LF).
   bool ends_with_trailer() const;
@@ -39,6 +47,7 @@ class document_scan {
   std::string line_;  // the header line being read
   bool in_header_ = true;
   bool promises_trailer_ = false;
+  bool made_by_snipt_ = false;
   std::string tail_;  // the last bytes seen
 };
 

@@ -68,6 +68,25 @@ TEST(DocumentScan, FindsThePromisedTrailerAtTheVeryEnd) {
   }
 }
 
+TEST(DocumentScan, KnowsTheDocumentsOfSniptByTheirHeader) {
+  struct {
+    const char* name;
+    std::string text;
+    bool expected;
+  } cases[] = {
+      {"snipt", header, true},
+      {"sniptv", "%!PS-Adobe-3.0\n%%Creator: sniptv\n%%EndComments\n", true},
+      {"another creator", "%!PS-Adobe-3.0\n%%Creator: snipt2\n%%EndComments\n", false},
+      {"no creator", "%!PS\nshowpage\n", false},
+      {"after the header", "%!PS\n%%EndComments\n%%Creator: snipt\n", false},
+  };
+  for (const auto& c : cases) {
+    document_scan scan;
+    scan.add(c.text);
+    EXPECT_EQ(scan.made_by_snipt(), c.expected) << c.name;
+  }
+}
+
 TEST(DeclaredPages, TakesTheLastPagesLine) {
   struct {
     const char* name;

@@ -49,6 +49,10 @@ struct spawn_result {
 };
 spawn_result spawn_gs(const gs_job& job, const std::string& self);
 
+// Writes to the pipe to a child without dying of SIGPIPE when the child is
+// gone: the signal that write raises is taken back; one from elsewhere stays.
+ssize_t write_to_child(int fd, const char* data, std::size_t size);
+
 // The launcher's side: argv as spawn_gs made it. Returns only on failure,
 // with the exit status to use.
 int run_launcher(int argc, char** argv);

@@ -43,6 +43,7 @@ constexpr option_form value_options[] = {
     {"", "--max-memory", "option --max-memory needs a number of MiB"},
     {"", "--mincho", "option --mincho needs a font file or fontconfig name"},
     {"", "--gothic", "option --gothic needs a font file or fontconfig name"},
+    {"-j", "--jobs", "option -j needs a number of processes"},
 };
 
 std::optional<usage_error> set_value(options& opts, std::string_view name, const std::string& value,
@@ -62,6 +63,11 @@ std::optional<usage_error> set_value(options& opts, std::string_view name, const
     if (value.empty())
       return usage_error{"option " + std::string(name) + " needs a font file or fontconfig name"};
     (name == "--mincho" ? opts.mincho : opts.gothic) = value;
+  } else if (name == "-j") {
+    opts.jobs = whole_number(value, max_jobs);
+    if (!opts.jobs)
+      return usage_error{"-j must be a whole number from 1 to " + std::to_string(max_jobs) + ": " +
+                         value};
   } else {
     auto number = whole_number(value, limit);
     if (!number) return usage_error{std::string(name) + " must be a whole number from 1: " + value};
@@ -77,6 +83,7 @@ std::optional<usage_error> set_value(options& opts, std::string_view name, const
 std::optional<output_kind> kind_of_output(const std::string& name) {
   if (ends_with_either_case(name, ".pdf")) return output_kind::pdf;
   if (ends_with_either_case(name, ".png")) return output_kind::png;
+  if (ends_with_either_case(name, ".svg")) return output_kind::svg;
   return std::nullopt;
 }
 

@@ -11,7 +11,7 @@
 
 namespace snipt_render {
 
-enum class output_kind { pdf, png };
+enum class output_kind { pdf, png, svg };
 
 struct options {
   std::string input;   // "-" for standard input
@@ -28,7 +28,12 @@ struct options {
   // file or a fontconfig name; empty for the font map's own.
   std::string mincho;
   std::string gothic;
+  // Processes that render PNG and SVG pages at once; none for the default.
+  std::optional<std::uint64_t> jobs;
 };
+
+// The most processes -j may ask for.
+inline constexpr std::uint64_t max_jobs = 64;
 
 enum class request { render, help, version };
 

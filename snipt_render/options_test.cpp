@@ -18,7 +18,10 @@ std::string outcome(const args& a) {
   if (p.what == request::help) return "help";
   if (p.what == request::version) return "version";
   const options& o = p.opts;
-  std::string kind = !o.kind ? " neither " : *o.kind == output_kind::pdf ? " pdf " : " png ";
+  std::string kind = !o.kind                       ? " neither "
+                     : *o.kind == output_kind::pdf ? " pdf "
+                     : *o.kind == output_kind::png ? " png "
+                                                   : " svg ";
   std::string text = "in=" + o.input + " out=" + o.output + kind + std::to_string(o.dpi);
   if (o.timeout_seconds) text += " timeout=" + std::to_string(*o.timeout_seconds);
   if (o.max_pages) text += " pages=" + std::to_string(*o.max_pages);
@@ -26,6 +29,7 @@ std::string outcome(const args& a) {
   if (o.transparent) text += " transparent";
   if (!o.mincho.empty()) text += " mincho=" + o.mincho;
   if (!o.gothic.empty()) text += " gothic=" + o.gothic;
+  if (o.jobs) text += " jobs=" + std::to_string(*o.jobs);
   return text;
 }
 
@@ -60,6 +64,10 @@ TEST(ParseCommandLine, TakesOptionsAndTheFileInAnyOrder) {
        {"--mincho", "./m.ttf", "--gothic=VL Gothic"},
        "in=- out= pdf 150 mincho=./m.ttf gothic=VL Gothic"},
       {"a font name that begins with -", {"--gothic", "-x"}, "in=- out= pdf 150 gothic=-x"},
+      {"SVG pages", {"-o", "x.Svg"}, "in=- out=x.Svg svg 150"},
+      {"processes", {"-j", "3"}, "in=- out= pdf 150 jobs=3"},
+      {"processes joined", {"-j1"}, "in=- out= pdf 150 jobs=1"},
+      {"processes, long form", {"--jobs=64"}, "in=- out= pdf 150 jobs=64"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.a), c.expected) << c.name;
 }
@@ -108,6 +116,9 @@ TEST(ParseCommandLine, RefusesWhatCannotBeUsed) {
        "--transparent is for PNG pages only: give -o OUT.png"},
       {"mincho last", {"--mincho"}, "option --mincho needs a font file or fontconfig name"},
       {"gothic empty", {"--gothic", ""}, "option --gothic needs a font file or fontconfig name"},
+      {"processes last", {"-j"}, "option -j needs a number of processes"},
+      {"no processes", {"--jobs", "0"}, "-j must be a whole number from 1 to 64: 0"},
+      {"too many processes", {"-j", "65"}, "-j must be a whole number from 1 to 64: 65"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.a), "error: " + c.expected) << c.name;
 }

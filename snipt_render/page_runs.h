@@ -44,6 +44,8 @@ class page_scan {
   void add(std::string_view bytes);
   // The map of everything added; the last line may lack its line end.
   page_map finish();
+  // The "%%Page:" lines found so far.
+  std::size_t pages_seen() const { return map_.page_starts.size(); }
 
  private:
   void end_of_head();

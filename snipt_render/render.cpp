@@ -34,25 +34,6 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// Writes to the pipe to gs without dying of SIGPIPE when gs is gone: the
-// signal that write raises is taken back; one from elsewhere stays.
-ssize_t write_to_gs(int fd, const char* data, std::size_t size) {
-  sigset_t pipe_only;
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &pipe_only, &before);
-  ssize_t n = write(fd, data, size);
-  int error = errno;
-  if (n < 0 && error == EPIPE) {
-    timespec zero{0, 0};
-    sigtimedwait(&pipe_only, nullptr, &zero);
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  errno = error;
-  return n;
-}
-
 }  // namespace
 
 bool work_directory::make(const std::string& parent) {
@@ -137,6 +118,12 @@ bool ends_with(const std::string& path, std::string_view ending) {
 
 bool output_complete(const std::string& gs_directory, output_kind kind, std::uint64_t pages) {
   if (kind == output_kind::pdf) return ends_with(gs_directory + "/out.pdf", "%%EOF\n");
+  if (kind == output_kind::svg) {
+    for (std::uint64_t n = 1; n <= pages; ++n)
+      if (!ends_with(gs_directory + "/page-" + std::to_string(n) + ".svg", "</svg>\n"))
+        return false;
+    return true;
+  }
   // The IEND chunk, with its length and checksum.
   constexpr std::string_view png_end("\0\0\0\0IEND\xae\x42\x60\x82", 12);
   for (std::uint64_t n = 1; n <= pages; ++n)
@@ -291,7 +278,7 @@ run_result run_gs(const run_setup& setup) {
       break;
     }
     if (fds[4].revents != 0) {
-      ssize_t w = write_to_gs(to_gs, pending.data() + written, pending.size() - written);
+      ssize_t w = write_to_child(to_gs, pending.data() + written, pending.size() - written);
       if (w > 0) {
         written += static_cast<std::size_t>(w);
       } else if (w < 0 && errno != EAGAIN && errno != EINTR) {

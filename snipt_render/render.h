@@ -57,7 +57,8 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
 
 // Whether what gs left is whole: a PDF ends with its %%EOF line and each
 // of `pages` PNG pages with its end chunk. gs may report success when
-// writing its output failed at the close.
+// writing its output failed at the close. Of SVG pages (page-1.svg, ...,
+// made from the PDF by pdftocairo), each ends with its closing tag.
 bool output_complete(const std::string& gs_directory, output_kind kind, std::uint64_t pages);
 
 // The pages gs left: page-1.png, page-2.png ... while they exist.

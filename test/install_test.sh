@@ -125,7 +125,8 @@ expect_equal Package snipt "$(field Package)"
 expect_equal Version 1.0.0 "$(field Version)"
 expect_equal Architecture "$arch" "$(field Architecture)"
 expect_equal Section text "$(field Section)"
-expect_equal Recommends "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic, fontconfig" \
+expect_equal Recommends \
+  "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic, fontconfig, poppler-utils" \
   "$(field Recommends)"
 # The programs link the C library only: the C++ runtime is linked into them.
 case $(field Depends) in

@@ -71,6 +71,7 @@ check_outputs() {
   for word in $(printf '%s\n' "$1" | tr ' ' '\n' | awk 'prev == "-o" || prev == ">" { print } { prev = $0 }'); do
     case $word in
       *.png) file=${word%.png}-1.png ;;
+      *.svg) file=${word%.svg}-1.svg ;;
       *) file=$word ;;
     esac
     [ -s "$work/$file" ] || fail "[$1] wrote no $file"

@@ -252,7 +252,7 @@ check_errors() {
 
   expect_run "--help" 0 "" "$render" --help
   case $(cat "$work/out") in
-    "Usage: snipt-render [-o OUT.pdf|OUT.png] [-r DPI] [FILE]"*) ;;
+    "Usage: snipt-render [-o OUT.pdf|OUT.png|OUT.svg] [-r DPI] [-j N] [FILE]"*) ;;
     *) fail "--help: no usage line" ;;
   esac
   expect_run "-h" 0 "" "$render" -h
@@ -263,7 +263,7 @@ $try" "$render" -x "$work/doc.ps"
 $try" "$render" -o
   expect_run "-r without a value" 2 "snipt-render: option -r needs a resolution
 $try" "$render" -r
-  expect_run "output neither PDF nor PNG" 2 "snipt-render: output name must end in .pdf or .png: out.ps
+  expect_run "output neither PDF, PNG nor SVG" 2 "snipt-render: output name must end in .pdf, .png or .svg: out.ps
 $try" "$render" -o out.ps "$work/doc.ps"
   for dpi in 72dpi 1 9 010 2401 100000 99999999999999999999; do
     expect_run "resolution $dpi" 2 "snipt-render: resolution must be a whole number from 10 to 2400 dots per inch: $dpi
