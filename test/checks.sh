@@ -14,3 +14,8 @@ fail() {
 expect_equal() {
   [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
 }
+
+# need PROGRAM PACKAGE: stops the test when a program it runs is missing.
+need() {
+  command -v "$1" >/dev/null 2>&1 || { echo "$1 not found: install $2" >&2; exit 1; }
+}

@@ -13,10 +13,6 @@ sample=$source/examples/kirinuki.sjis
 . "${0%/*}/checks.sh"
 work=$tmp
 
-need() {
-  command -v "$1" >/dev/null 2>&1 || { echo "$1 not found: install $2" >&2; exit 1; }
-}
-
 # long_doc PROGRAM OUT: PROGRAM's document of the sample four times, six
 # pages.
 long_doc() {

@@ -16,10 +16,6 @@ sample=$source/examples/kirinuki.sjis
 . "${0%/*}/checks.sh"
 work=$tmp
 
-need() {
-  command -v "$1" >/dev/null 2>&1 || { echo "$1 not found: install $2" >&2; exit 1; }
-}
-
 # The width and height of a PNG file, from its header.
 png_size() {
   od -An -tu1 -j16 -N8 "$1" |
