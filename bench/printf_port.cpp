@@ -198,7 +198,7 @@ struct port {
                 in(c[7]), out(c[6]), in(c[5]), in(c[4]), out(c[3]), in(c[2]));
     char letter = vertical == 0 ? 'H' : 'V';
     if (size < 20) {
-      std::printf("%s mv\r\n", vertical == 0 ? "-5 -5" : "0 5");
+      std::printf("%s mv\r\n", vertical == 0 ? "-5 -3.8" : "0 5");
       std::printf("/Ryumin-Light-%c %d sf\r\n", letter, size);
       std::printf("<%x> s\r\n", jis);
     } else {

@@ -44,6 +44,12 @@ if(SNIPT_BUILD_TESTS)
              COMMAND ${SNIPT_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/test/glyph_set_test.py
                      ${check} ${CMAKE_CURRENT_BINARY_DIR}/snipt-render ${CMAKE_CURRENT_SOURCE_DIR})
   endforeach()
+  # What the letters look like on the page, in the IPAex fonts and the chosen ones.
+  foreach(check IN ITEMS small_cutouts)
+    add_test(NAME snipt_render.fidelity.${check}
+             COMMAND ${SNIPT_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/test/print_fidelity_test.py
+                     ${check} ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endforeach()
   add_test(NAME man_pages
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/test/man_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/docs)
   add_test(NAME install.tree_and_package

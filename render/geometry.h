@@ -60,7 +60,12 @@ struct geometry {
   // jittered by two draws: first in y, then in x.
   jitter y_jitter;
   jitter x_jitter;
-  point small_glyph_start;             // where a small glyph's text starts
+  // Where a small glyph's text starts, in points. A font's origin is on the
+  // baseline, 0.12 em above the bottom of its em box (1.2 points at 10), so
+  // a horizontal glyph starts that much above the patch's lower edge for its
+  // em box to fill the patch; a vertical glyph's origin is the box's top
+  // centre.
+  std::string_view small_glyph_start;
   std::string_view large_glyph_start;  // the same for large ones, in glyph units
   char encoding_letter;                // of the fonts, H or V
 };
@@ -76,7 +81,7 @@ constexpr geometry geometry_of(const build_settings& settings) {
             .along = {1, 0},
             .y_jitter = jitter(6, 1, -3),
             .x_jitter = jitter(4, 1, 0),
-            .small_glyph_start = {-5, -5},
+            .small_glyph_start = "-5 -3.8",
             .large_glyph_start = "-.4 -.3",
             .encoding_letter = 'H'};
   }
@@ -87,7 +92,7 @@ constexpr geometry geometry_of(const build_settings& settings) {
           .along = {0, -1},
           .y_jitter = jitter(4, -1, 0),
           .x_jitter = jitter(6, 1, -3),
-          .small_glyph_start = {0, 5},
+          .small_glyph_start = "0 5",
           .large_glyph_start = "0 .4",
           .encoding_letter = 'V'};
 }

@@ -86,8 +86,7 @@ glyph_template joined(const glyph_template& head, const glyph_template& tail) {
 glyph_templates make_glyph_templates(const geometry& geo) {
   template_values v{geo.large_glyph_start, geo.encoding_letter, glyph_sizes[small_size_index]};
   glyph_templates t;
-  const std::string small_start = std::to_string(geo.small_glyph_start.x) + " " +
-                                  std::to_string(geo.small_glyph_start.y) + " mv";
+  const std::string small_start = std::string(geo.small_glyph_start) + " mv";
   append_lines(t.small_glyph, lines{small_start, "/Ryumin-Light-%c %d sf", "<%x> s"}, v);
   // Only the first lines depend on the size: each style is expanded once
   // and put after the lines of every size.

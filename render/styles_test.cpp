@@ -28,7 +28,7 @@ TEST(EmitStyle, SmallGlyphIsPlainMincho) {
     build_settings settings;
     const char* lines;
   } cases[] = {
-      {"horizontal", test::horizontal, "-5 -5 mv\r\n/Ryumin-Light-H 10 sf\r\n<3441> s\r\n"},
+      {"horizontal", test::horizontal, "-5 -3.8 mv\r\n/Ryumin-Light-H 10 sf\r\n<3441> s\r\n"},
       {"vertical", test::vertical, "0 5 mv\r\n/Ryumin-Light-V 10 sf\r\n<3441> s\r\n"},
   };
   for (const auto& c : cases) {

@@ -94,7 +94,7 @@ struct vocabulary {
     bool vertical = settings.writing == writing_direction::vertical;
     start_point = vertical ? "0 .4" : "-.4 -.3";
     letter = vertical ? 'V' : 'H';
-    small_moveto = vertical ? "0 5 mv" : "-5 -5 mv";
+    small_moveto = vertical ? "0 5 mv" : "-5 -3.8 mv";
     lines_per_page = vertical ? 6 : 7;
     landscape = settings.page == page_orientation::landscape;
     small = fill_in(small_body);

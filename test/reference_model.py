@@ -314,7 +314,8 @@ class Snipt:
         hexcode = "%x" % code
         if s < 20:
             if not self.vertical:
-                self.w("%d %d mv" % (tdiv(-s, 2), tdiv(-s, 2)))
+                # The em box, 0.12 em of it below the baseline, centred.
+                self.w("%d %g mv" % (tdiv(-s, 2), -s / 2 + 0.12 * s))
             else:
                 self.w("%d %d mv" % (0, s // 2))
             self.w("/Ryumin-Light-%s %d sf" % (enc, s))
