@@ -27,6 +27,7 @@
 #include "snipt_render/placement.h"
 #include "snipt_render/render.h"
 #include "snipt_render/share_files.h"
+#include "snipt_render/svg_hairlines.h"
 #include "snipt_render/workers.h"
 
 #ifndef SNIPT_VERSION
@@ -547,8 +548,15 @@ std::optional<failure> render_run::convert_to_svg(const work_directory& work,
     return failure{1, "pdftocairo could not convert the PDF of " + source_};
   }
   std::vector<std::string> made;
-  for (std::uint64_t n = 1; n <= pages; ++n)
+  for (std::uint64_t n = 1; n <= pages; ++n) {
     made.push_back(directory + "/page-" + std::to_string(n) + ".svg");
+    if (!mend_hairlines(made.back())) {
+      if (nearly_full(directory))
+        return failure{1, "no space left in the temporary directory " + parent_};
+      return failure{
+          1, "cannot rewrite the SVG of page " + std::to_string(n) + ": " + std::strerror(errno)};
+    }
+  }
   return place_pages(made);
 }
 
