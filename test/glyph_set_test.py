@@ -22,7 +22,7 @@ The expected glyph of a code comes from the font and Adobe's CMaps alone:
   character (JIS X 0208, table below) in the font's cmap, in its full-width
   form (GSUB feature fwid) where it has one;
 - in the -V fonts, that glyph's vertical form (features vert, vrt2) where the
-  font has one.
+  font has one, save for the quotes ‘ ’ “ ” (drawn turned).
 A second way to the glyph checks the first for the symbols (rows 1 to 8):
 the character's glyph in the cmap, in full-width form, must have the same
 outline as the CID's, save for the codes in CHARACTER_GLYPHS.
@@ -64,6 +64,10 @@ JIS_NOT_CP932 = {
 # U+00AC to a proportional ¬ and have no full-width form of it; their
 # full-width ¬ is the glyph of U+FFE2.
 CHARACTER_GLYPHS = {0x224C: "\uffe2"}
+
+# The quotes ‘ ’ “ ”, which columns draw from their horizontal glyphs,
+# turned, whatever vertical forms the font has.
+QUOTES = {0x2146, 0x2147, 0x2148, 0x2149}
 
 # Codes whose CID Adobe-Japan1 gives another character first, in the
 # directions where it does: the full-width ¢ £ ¬, and for the vertical …
@@ -174,7 +178,9 @@ class Font:
             name = self.by_character(character) if character else None
             if name is None:
                 return None
-        return self.vert.get(name, name) if direction == "V" else name
+        if direction == "V" and code not in QUOTES:
+            return self.vert.get(name, name)
+        return name
 
 
 def describe(code):

@@ -95,12 +95,14 @@ check_documents() {
 }
 
 # The bounding box of one kanji (漢) at 40 points drawn from (300, 400) in
-# FONT, with the map in MAP: "llx lly urx ury" in whole points, and the
+# FONT, with the map in MAP (and its prelude, where MAP has one): "llx lly urx ury" in whole points, and the
 # exact box after it.
 glyph_box() {
   printf '%%!PS\n/%s findfont 40 scalefont setfont 300 400 moveto <3441> show showpage\n' "$2" \
     > "$work/glyph.ps"
-  gs_with_map "$1" -sDEVICE=bbox "$share/prelude.ps" "$work/glyph.ps" 2>&1 |
+  prelude=$share/prelude.ps
+  [ ! -f "$1/prelude.ps" ] || prelude=$1/prelude.ps
+  gs_with_map "$1" -sDEVICE=bbox "$prelude" "$work/glyph.ps" 2>&1 |
     awk '/^%%BoundingBox/ { box = $2 " " $3 " " $4 " " $5 }
          /^%%HiResBoundingBox/ { hires = $2 " " $3 " " $4 " " $5 }
          END { print box " " hires }'
@@ -134,10 +136,11 @@ check_vertical_origin() {
   # Ryumin-Light-V, as measured: x 281 to 319, y 361 to 398.
   expect_equal "Ryumin-Light-V box" "281 361 319 398" \
     "$(glyph_box "$share" Ryumin-Light-V | cut -d' ' -f1-4)"
-  # The check tells a map without the vertical metrics apart: its glyphs sit
-  # where the horizontal ones do.
+  # The check tells fonts without the vertical metrics (of the map and of
+  # the prelude's copies) apart: their glyphs sit where the horizontal ones do.
   mkdir "$work/no_cdevproc"
   grep -v CDevProc "$share/cidfmap" > "$work/no_cdevproc/cidfmap"
+  grep -v CDevProc "$share/prelude.ps" > "$work/no_cdevproc/prelude.ps"
   if vertical_placed "$work/no_cdevproc" > /dev/null; then
     fail "the vertical check passes without the CDevProc"
   fi
