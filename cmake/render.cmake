@@ -45,7 +45,7 @@ if(SNIPT_BUILD_TESTS)
                      ${check} ${CMAKE_CURRENT_BINARY_DIR}/snipt-render ${CMAKE_CURRENT_SOURCE_DIR})
   endforeach()
   # What the letters look like on the page, in the IPAex fonts and the chosen ones.
-  foreach(check IN ITEMS small_cutouts svg_hairlines)
+  foreach(check IN ITEMS small_cutouts svg_hairlines centring vertical_forms)
     add_test(NAME snipt_render.fidelity.${check}
              COMMAND ${SNIPT_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/test/print_fidelity_test.py
                      ${check} ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})

@@ -9,12 +9,20 @@ CHECK is one of:
   svg_hairlines  the edge of a large patch, a line of width 0, as dark in
                  the SVG page as in Ghostscript's PNG: in Chromium at 96
                  and 300 dpi, in librsvg at 96 dpi
+  centring       every code of the four fonts, the IPAex ones and Takao Mincho
+                 with VL Gothic, in lines and in columns: its ink centred in
+                 its cell, save for what Japanese setting puts off the centre
+  vertical_forms  the codes that turn in columns turned, in the four fonts
+                 of both pairs (from the horizontal glyph where the font has no
+                 vertical form), and those moved in their cell upright
 """
 
 import math
 import os
 import re
+import shutil
 import statistics
+import unicodedata
 import subprocess
 import sys
 import tempfile
@@ -180,7 +188,144 @@ def check_svg_hairlines(build, work):
                  % (renderer, dpi, edge, print_edge))
 
 
-CHECKS = {"small_cutouts": check_small_cutouts, "svg_hairlines": check_svg_hairlines}
+CHOSEN_FONTS = {"Ryumin-Light": "/usr/share/fonts/truetype/takao-mincho/TakaoMincho.ttf",
+                "GothicBBB-Medium": "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf"}
+
+# What Japanese setting puts off the centre of the cell, in every font: by
+# JIS code, then by kind of character.
+OFF_CENTRE_CODES = [
+    ("punctuation in a corner of the cell", "、。，．：；"),
+    ("voiced sound marks and accents", "゛゜´｀¨＾"),
+    ("overline and underline", "￣＿"),
+    ("iteration mark", "ヽ"),
+    ("ellipsis, vertical line", "…｜"),
+    ("quotes", "‘’“”"),
+    ("brackets", "（）〔〕［］｛｝〈〉《》「」『』【】"),
+    ("degree, minute, second", "°′″"),
+    ("arc, ring", "⌒Å"),
+    ("a sign drawn at the height of Latin text", "¬"),
+    ("kana drawn to one side", "イトし"),
+    ("capitals with a mark or a descender", "ЁЙДЛЦЩ"),
+    ("kanji of a radical's shape", "卜巳亅亠冖匕宀癶丿"),
+]
+OFF_CENTRE = {c for _, chars in OFF_CENTRE_CODES for c in chars}
+
+
+def off_centre(character):
+    """Whether Japanese setting puts the character off its cell's centre."""
+    name = unicodedata.name(character, "")
+    return (character in OFF_CENTRE
+            or unicodedata.category(character) == "Ll"  # on the baseline, x-height
+            or ("SMALL" in name and ("HIRAGANA" in name or "KATAKANA" in name))
+            or any(m in unicodedata.normalize("NFD", character) for m in "\u3099\u309a")
+            or "BOX DRAWINGS" in name)
+
+
+def jis_character(code):
+    try:
+        return bytes([code >> 8 | 0x80, code & 0xFF | 0x80]).decode("euc_jp")
+    except UnicodeDecodeError:
+        return None
+
+
+ALL_CODES = [(row << 8) | cell for row in range(0x21, 0x75) for cell in range(0x21, 0x7F)]
+
+
+def ink_boxes(map_dir, font, size, origin, codes=ALL_CODES):
+    """The ink box of each code in the font (a name such as Ryumin-Light-V)
+    drawn at size from origin, by Ghostscript's bbox device; None for a code
+    without ink."""
+    program = ["/%s findfont %d scalefont setfont" % (font, size)]
+    program += ["%d %d moveto <%04x> show showpage" % (*origin, code) for code in codes]
+    result = subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-I" + map_dir,
+                             "-sDEVICE=bbox", os.path.join(map_dir, "prelude.ps"), "-"],
+                            input="\n".join(program).encode(), capture_output=True)
+    boxes = [tuple(float(v) for v in line.split()[1:])
+             for line in result.stderr.decode().splitlines()
+             if line.startswith("%%HiResBoundingBox:")]
+    if result.returncode != 0 or len(boxes) != len(codes):
+        fail("%s: gs drew %d of %d codes" % (font, len(boxes), len(codes)))
+    return {code: box if box[2] > box[0] else None for code, box in zip(codes, boxes)}
+
+
+def font_maps(build, work):
+    """(name, directory) of the two font pairs: the map and prelude of the
+    build, and the prelude with a map of Takao Mincho and VL Gothic."""
+    share = os.path.join(build, "share", "snipt")
+    chosen = os.path.join(work, "chosen")
+    os.makedirs(chosen, exist_ok=True)
+    shutil.copy(os.path.join(share, "prelude.ps"), chosen)
+    with open(os.path.join(chosen, "cidfmap"), "w") as f:
+        for name, path in CHOSEN_FONTS.items():
+            f.write("/%s << /FileType /TrueType /Path (%s) /SubfontID 0 /CSI [(Japan1) 6] >> ;\n"
+                    % (name, path))
+    return [("IPAex", share), ("Takao Mincho, VL Gothic", chosen)]
+
+
+def check_centring(build, work):
+    # At 100 points from (100, 400) a line's cell runs from x 100 to 200 and
+    # y 388 to 488; a column's from x 50 to 150 and y 300 to 400.
+    size, centres = 100, {"H": (150, 438), "V": (100, 350)}
+    # Across a line's cell narrow glyphs go wrong; up and down, glyphs made
+    # for Latin text (VL Gothic's − × ÷ § ¶) sit on their own axis, 0.07 em
+    # below the cell's centre.
+    limits = (0.06, 0.08)
+    wrong = []
+    for pair, map_dir in font_maps(build, work):
+        for font in CHOSEN_FONTS:
+            for direction, (cx, cy) in centres.items():
+                boxes = ink_boxes(map_dir, "%s-%s" % (font, direction), size, (100, 400))
+                for code, box in boxes.items():
+                    character = jis_character(code)
+                    if box is None or character is None or off_centre(character):
+                        continue
+                    off = ((box[0] + box[2]) / 2 - cx) / size, ((box[1] + box[3]) / 2 - cy) / size
+                    if any(abs(d) > limit for d, limit in zip(off, limits)):
+                        wrong.append("%s, %s-%s: %04X %s off by (%.3f, %.3f) em"
+                                     % (pair, font, direction, code, character, *off))
+    for line in wrong:
+        print(line)
+    if wrong:
+        fail("%d glyphs off the centre of their cells" % len(wrong))
+
+
+# The codes the V CMap sends to other glyphs: those turned a quarter in
+# columns, and those moved within the cell (small kana, 、。), which stay
+# upright; and the quotes, which columns turn.
+TURNED = "￣＿ー―‐〜‖｜…‥（）〔〕［］｛｝〈〉《》「」『』【】＝‘’“”"
+UPRIGHT = "、。ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
+
+
+def check_vertical_forms(build, work):
+    codes = {c: int.from_bytes(bytes(b - 0x80 for b in c.encode("euc_jp")), "big")
+             for c in TURNED + UPRIGHT}
+    wrong = []
+    for pair, map_dir in font_maps(build, work):
+        for font in CHOSEN_FONTS:
+            lines, columns = (ink_boxes(map_dir, "%s-%s" % (font, d), 100, (100, 400),
+                                        list(codes.values())) for d in "HV")
+            for character, code in codes.items():
+                h, v = lines[code], columns[code]
+                if h is None or v is None:
+                    wrong.append("%s, %s: %s has no ink" % (pair, font, character))
+                    continue
+                width, height = h[2] - h[0], h[3] - h[1]
+                if abs(width - height) < 10:
+                    continue  # about square: turned or not, the same box
+                drawn = (v[2] - v[0], v[3] - v[1])
+                # Turned, a tall glyph is wide and a wide one tall.
+                if ((drawn[0] > drawn[1]) == (width > height)) == (character in TURNED):
+                    wrong.append("%s, %s: %s in a column %.0f x %.0f, in a line %.0f x %.0f (%s)"
+                                 % (pair, font, character, *drawn, width, height,
+                                    "turned" if character in TURNED else "upright"))
+    for line in wrong:
+        print(line)
+    if wrong:
+        fail("%d codes wrongly turned in columns" % len(wrong))
+
+
+CHECKS = {"small_cutouts": check_small_cutouts, "svg_hairlines": check_svg_hairlines,
+          "centring": check_centring, "vertical_forms": check_vertical_forms}
 
 
 def main():
