@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+"""Makes the web page's glyph data: the outline of every JIS X 0208 code in
+the two fonts of a document, in both directions, as SVG path data.
+
+Usage: make_glyphs.py CIDFMAP SITE
+
+The fonts are the ones the font map CIDFMAP names (snipt-render's, the IPAex
+fonts); the glyph of a code is the one tools/glyph_choice.py chooses. Writes
+into SITE/glyphs/:
+- index.json: the em of each font in font units, and the rows each file set
+  holds;
+- FONT-H-RR.json: row RR (hex, 21 to 7E) of FONT ("mincho" for Ryumin-Light,
+  "gothic" for GothicBBB-Medium), code (hex) -> path, in font units with y
+  up, the glyph's origin at 0 0; a code without a glyph has no entry;
+- FONT-V-RR.json: the codes of the row whose vertical glyph is another
+  one, only for the rows that have such codes;
+and SITE/font-license.txt, the fonts' license, which the data is under.
+The file names do not name the fonts, as their license asks of derived data.
+"""
+
+import json
+import os
+import shutil
+import sys
+
+from fontTools.pens.svgPathPen import SVGPathPen
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from glyph_choice import Font, all_codes, font_paths, read_cmap  # noqa: E402
+
+SHORT_NAMES = {"Ryumin-Light": "mincho", "GothicBBB-Medium": "gothic"}
+LICENSE = "/usr/share/doc/fonts-ipaexfont-gothic/copyright"
+
+
+def path_of(font, glyph_set, name):
+    pen = SVGPathPen(glyph_set)
+    glyph_set[name].draw(pen)
+    return pen.getCommands()
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: make_glyphs.py CIDFMAP SITE")
+    cidfmap, site = sys.argv[1:]
+    out = os.path.join(site, "glyphs")
+    os.makedirs(out, exist_ok=True)
+    cmaps = {d: read_cmap(d) for d in ("H", "V")}
+    index = {"em": {}, "rows": {}}
+    for font_name, path in sorted(font_paths(cidfmap).items()):
+        short = SHORT_NAMES[font_name]
+        font = Font(path)
+        glyph_set = font.tt.getGlyphSet()
+        index["em"][short] = font.tt["head"].unitsPerEm
+        rows = {"H": {}, "V": {}}
+        for code in all_codes():
+            h = font.glyph(code, cmaps["H"].get(code), "H")
+            v = font.glyph(code, cmaps["V"].get(code), "V")
+            row = "%02X" % (code >> 8)
+            if h is not None:
+                rows["H"].setdefault(row, {})["%04X" % code] = path_of(font, glyph_set, h)
+            if v != h:
+                # A code empty only vertically would be drawn from H: none is.
+                assert v is not None, "%04X: a glyph in H only" % code
+                rows["V"].setdefault(row, {})["%04X" % code] = path_of(font, glyph_set, v)
+        for direction, by_row in rows.items():
+            index["rows"]["%s-%s" % (short, direction)] = sorted(by_row)
+            for row, paths in by_row.items():
+                name = os.path.join(out, "%s-%s-%s.json" % (short, direction, row))
+                with open(name, "w", encoding="ascii") as f:
+                    json.dump(paths, f, separators=(",", ":"))
+    with open(os.path.join(out, "index.json"), "w", encoding="ascii") as f:
+        json.dump(index, f, separators=(",", ":"), sort_keys=True)
+    shutil.copyfile(LICENSE, os.path.join(site, "font-license.txt"))
+
+
+main()
