@@ -5,7 +5,7 @@
 // fonts' own outlines (glyphs.js), never SVG text.
 
 // Ghostscript's default matrix at 96 dpi on A4: y down, 1123 pixels high.
-const DEVICE_SCALE = 1.33333337;
+export const DEVICE_SCALE = 1.33333337;
 export const PAGE_WIDTH = 794;
 export const PAGE_HEIGHT = 1123;
 const DEFAULT_MATRIX = [DEVICE_SCALE, 0, 0, -DEVICE_SCALE, 0, PAGE_HEIGHT];
@@ -136,7 +136,7 @@ function inverse(m) {
   return [m[3] / det, -m[1] / det, -m[2] / det, m[0] / det,
           (m[2] * m[5] - m[3] * m[4]) / det, (m[1] * m[4] - m[0] * m[5]) / det];
 }
-const scale_of = (m) => Math.sqrt(Math.abs(m[0] * m[3] - m[1] * m[2]));
+export const scale_of = (m) => Math.sqrt(Math.abs(m[0] * m[3] - m[1] * m[2]));
 const num = (v) => {
   const r = Math.round(v * 100) / 100;
   return Object.is(r, -0) ? "0" : String(r);
@@ -168,17 +168,21 @@ class GraphicsState {
   }
 }
 
-// Draws one page of the document as an SVG document (a string). prolog and
-// page_text come from split_pages; glyph_path(family, direction, code)
-// gives a glyph's outline in font units (or null), em the font units per em.
-export function draw_page(prolog, page_text, glyph_path, em) {
+// Runs one page of the document and returns what it paints, in device
+// space: { glyphs: id -> outline, clips: [{ id, d, within }], items:
+// [{ clip, paint: "fill" or "stroke", d or glyph and matrix, gray, width }] }.
+// prolog and page_text come from split_pages; glyph_path(family,
+// direction, code) gives a glyph's outline in font units (SVG path data,
+// y up) or null, em the font units per em of each family.
+export function interpret(prolog, page_text, glyph_path, em) {
   const stack = [];
   const system = new Map();
   const user = new Map();
   let g = new GraphicsState();
   const saved = [];
-  const body = [];
-  const defs = [];
+  const items = [];
+  const clips = [];
+  const glyphs = new Map();
   const glyph_ids = new Map();
   let clip_count = 0;
   let shown = false;
@@ -211,10 +215,7 @@ export function draw_page(prolog, page_text, glyph_path, em) {
     g.point = apply(g.ctm, x, y);
     add_segment(`L${num(g.point[0])} ${num(g.point[1])}`);
   };
-  // Elements go into the body with the clip they are drawn in; a clip path
-  // is in the user space of the element that refers to it, so the clip is
-  // set on a group around the elements, not on the transformed ones.
-  const emit = (element) => body.push({ clip: g.clip ? g.clip.id : null, element });
+  const emit = (item) => items.push({ clip: g.clip ? g.clip.id : null, gray: g.gray, ...item });
   const page_rectangle = `M0 0H${PAGE_WIDTH}V${PAGE_HEIGHT}H0Z`;
   const device_path = () => g.path.filter((p) => p.d).map((p) => p.d).join("");
 
@@ -223,7 +224,7 @@ export function draw_page(prolog, page_text, glyph_path, em) {
     if (!glyph_ids.has(key)) {
       const d = glyph_path(family, direction, code);
       const id = d ? "g" + key : null;
-      if (d) defs.push(`<path id="${id}" d="${d}"/>`);
+      if (d) glyphs.set(id, d);
       glyph_ids.set(key, id);
     }
     return glyph_ids.get(key);
@@ -249,24 +250,18 @@ export function draw_page(prolog, page_text, glyph_path, em) {
     }
     return parts;
   };
-  const emit_fill = (parts, colour) => {
+  const emit_fill = (parts) => {
     const d = parts.filter((p) => p.d).map((p) => p.d).join("");
-    if (d) emit(`<path d="${d}" fill="${colour}"/>`);
-    for (const p of parts.filter((q) => q.glyph)) {
-      emit(`<use href="#${p.glyph}" transform="${matrix_attribute(p.matrix)}" fill="${colour}"/>`);
-    }
+    if (d) emit({ paint: "fill", d });
+    for (const p of parts.filter((q) => q.glyph)) emit({ paint: "fill", glyph: p.glyph, matrix: p.matrix });
   };
   // Ghostscript draws no line thinner than a device pixel.
-  const device_line_width = () => Math.max(1, g.line_width * scale_of(g.ctm));
   const emit_stroke = () => {
-    const colour = gray_colour(g.gray);
-    const width = device_line_width();
-    const common = `fill="none" stroke="${colour}" stroke-miterlimit="10"`;
+    const width = Math.max(1, g.line_width * scale_of(g.ctm));
     const d = device_path();
-    if (d) emit(`<path d="${d}" stroke-width="${num(width)}" ${common}/>`);
+    if (d) emit({ paint: "stroke", d, width });
     for (const p of g.path.filter((q) => q.glyph)) {
-      const glyph_width = width / scale_of(p.matrix);
-      emit(`<use href="#${p.glyph}" transform="${matrix_attribute(p.matrix)}" stroke-width="${+glyph_width.toFixed(4)}" ${common}/>`);
+      emit({ paint: "stroke", glyph: p.glyph, matrix: p.matrix, width });
     }
   };
   // Arcs as Béziers of at most 90 degrees, counterclockwise in user space.
@@ -382,8 +377,7 @@ export function draw_page(prolog, page_text, glyph_path, em) {
     clip: () => {
       const d = device_path();
       const id = "c" + ++clip_count;
-      const within = g.clip ? ` clip-path="url(#${g.clip.id})"` : "";
-      defs.push(`<clipPath id="${id}"${within}><path d="${d}"/></clipPath>`);
+      clips.push({ id, d, within: g.clip ? g.clip.id : null });
       g.clip = { id, d };
     },
     clippath: () => {
@@ -391,7 +385,7 @@ export function draw_page(prolog, page_text, glyph_path, em) {
       g.point = null;
     },
     fill: () => {
-      emit_fill(g.path, gray_colour(g.gray));
+      emit_fill(g.path);
       g.path = [];
       g.point = null;
     },
@@ -439,7 +433,7 @@ export function draw_page(prolog, page_text, glyph_path, em) {
     },
     show: () => {
       const parts = glyph_parts(pop().string);
-      emit_fill(parts, gray_colour(g.gray));
+      emit_fill(parts);
     },
     charpath: () => {
       pop();
@@ -469,14 +463,46 @@ export function draw_page(prolog, page_text, glyph_path, em) {
   run(parse(prolog));
   run(parse(page_text));
   if (!shown) throw new Error("the page has no showpage");
-  const groups = [];
-  for (let i = 0; i < body.length; ) {
+  return { glyphs, clips, items };
+}
+
+// Runs of the items that share a clip, in order.
+export function clip_runs(items) {
+  const runs = [];
+  for (let i = 0; i < items.length; ) {
     let j = i;
-    while (j < body.length && body[j].clip === body[i].clip) j++;
-    const elements = body.slice(i, j).map((b) => b.element).join("");
-    groups.push(body[i].clip ? `<g clip-path="url(#${body[i].clip})">${elements}</g>` : elements);
+    while (j < items.length && items[j].clip === items[i].clip) j++;
+    runs.push({ clip: items[i].clip, items: items.slice(i, j) });
     i = j;
   }
+  return runs;
+}
+
+// One page of the document as an SVG document (a string), the arguments
+// as interpret's. A clip path is in the user space of the element that
+// refers to it, so each is set on a group around the elements it clips,
+// not on the transformed ones.
+export function draw_page(prolog, page_text, glyph_path, em) {
+  const { glyphs, clips, items } = interpret(prolog, page_text, glyph_path, em);
+  const defs = [];
+  for (const [id, d] of glyphs) defs.push(`<path id="${id}" d="${d}"/>`);
+  for (const c of clips) {
+    const within = c.within ? ` clip-path="url(#${c.within})"` : "";
+    defs.push(`<clipPath id="${c.id}"${within}><path d="${c.d}"/></clipPath>`);
+  }
+  const element = (item) => {
+    const colour = gray_colour(item.gray);
+    const shape = item.glyph
+      ? `<use href="#${item.glyph}" transform="${matrix_attribute(item.matrix)}"`
+      : `<path d="${item.d}"`;
+    if (item.paint === "fill") return `${shape} fill="${colour}"/>`;
+    const width = item.glyph ? +(item.width / scale_of(item.matrix)).toFixed(4) : num(item.width);
+    return `${shape} fill="none" stroke="${colour}" stroke-width="${width}" stroke-miterlimit="10"/>`;
+  };
+  const groups = clip_runs(items).map((run) => {
+    const elements = run.items.map(element).join("");
+    return run.clip ? `<g clip-path="url(#${run.clip})">${elements}</g>` : elements;
+  });
   return (
     `<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" ` +
     `width="${PAGE_WIDTH}" height="${PAGE_HEIGHT}" viewBox="0 0 ${PAGE_WIDTH} ${PAGE_HEIGHT}">` +
