@@ -154,7 +154,8 @@ async function draw_visible() {
     sheet.firstElementChild.setAttribute("aria-hidden", "true");
     drawn[n - 1] = page;
   }
-  document.body.dataset.drawn = String(Date.now());
+  // What tests and the benchmark wait for: everything in view drawn.
+  if (!pending) document.body.dataset.drawn = String(performance.now());
 }
 
 let pending = null;
@@ -176,6 +177,7 @@ function update() {
       await draw_visible();
     } while (pending.again);
     pending = null;
+    document.body.dataset.drawn = String(performance.now());
   })();
   return pending.done;
 }
@@ -292,7 +294,8 @@ function start() {
     take_fragment();
     update();
   });
-  update().then(() => prefetch_all());
+  // A moment after the first collage, so that it has the bandwidth first.
+  update().then(() => setTimeout(prefetch_all, 1500));
 }
 
 // Once the first collage is shown, the rest of the glyph data and the other
