@@ -7,13 +7,16 @@ Usage: make_glyphs.py CIDFMAP SITE
 The fonts are the ones the font map CIDFMAP names (snipt-render's, the IPAex
 fonts); the glyph of a code is the one tools/glyph_choice.py chooses. Writes
 into SITE/glyphs/:
-- index.json: the em of each font in font units, and the rows each file set
-  holds;
-- FONT-H-RR.json: row RR (hex, 21 to 7E) of FONT ("mincho" for Ryumin-Light,
-  "gothic" for GothicBBB-Medium), code (hex) -> path, in font units with y
-  up, the glyph's origin at 0 0; a code without a glyph has no entry;
-- FONT-V-RR.json: the codes of the row whose vertical glyph is another
-  one, only for the rows that have such codes;
+- index.json: the em of each font in font units, and the pieces each file
+  set holds;
+- FONT-H-RR-K.json: piece K (0 to 5, cells 0x21 + 16 K on) of row RR (hex,
+  21 to 7E) of FONT ("mincho" for Ryumin-Light, "gothic" for
+  GothicBBB-Medium), code (hex) -> path, in font units with y up, the
+  glyph's origin at 0 0; a code without a glyph has no entry. A page
+  loads only the pieces of its codes: a row a file would be 60 KB of
+  mostly unused kanji;
+- FONT-V-RR-K.json: the codes of the piece whose vertical glyph is another
+  one, only for the pieces that have such codes;
 and SITE/font-license.txt, the fonts' license, which the data is under.
 The file names do not name the fonts, as their license asks of derived data.
 """
@@ -45,27 +48,27 @@ def main():
     out = os.path.join(site, "glyphs")
     os.makedirs(out, exist_ok=True)
     cmaps = {d: read_cmap(d) for d in ("H", "V")}
-    index = {"em": {}, "rows": {}}
+    index = {"em": {}, "pieces": {}}
     for font_name, path in sorted(font_paths(cidfmap).items()):
         short = SHORT_NAMES[font_name]
         font = Font(path)
         glyph_set = font.tt.getGlyphSet()
         index["em"][short] = font.tt["head"].unitsPerEm
-        rows = {"H": {}, "V": {}}
+        pieces = {"H": {}, "V": {}}
         for code in all_codes():
             h = font.glyph(code, cmaps["H"].get(code), "H")
             v = font.glyph(code, cmaps["V"].get(code), "V")
-            row = "%02X" % (code >> 8)
+            piece = "%02X-%d" % (code >> 8, ((code & 0xFF) - 0x21) >> 4)
             if h is not None:
-                rows["H"].setdefault(row, {})["%04X" % code] = path_of(font, glyph_set, h)
+                pieces["H"].setdefault(piece, {})["%04X" % code] = path_of(font, glyph_set, h)
             if v != h:
                 # A code empty only vertically would be drawn from H: none is.
                 assert v is not None, "%04X: a glyph in H only" % code
-                rows["V"].setdefault(row, {})["%04X" % code] = path_of(font, glyph_set, v)
-        for direction, by_row in rows.items():
-            index["rows"]["%s-%s" % (short, direction)] = sorted(by_row)
-            for row, paths in by_row.items():
-                name = os.path.join(out, "%s-%s-%s.json" % (short, direction, row))
+                pieces["V"].setdefault(piece, {})["%04X" % code] = path_of(font, glyph_set, v)
+        for direction, by_piece in pieces.items():
+            index["pieces"]["%s-%s" % (short, direction)] = sorted(by_piece)
+            for piece, paths in by_piece.items():
+                name = os.path.join(out, "%s-%s-%s.json" % (short, direction, piece))
                 with open(name, "w", encoding="ascii") as f:
                     json.dump(paths, f, separators=(",", ":"))
     with open(os.path.join(out, "index.json"), "w", encoding="ascii") as f:

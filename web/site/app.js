@@ -17,7 +17,6 @@ const modules = {};
 const state = { text: "", seed: 0, vertical: false, flags: {} };
 let current = null; // { program, bytes, stderr, status, prolog, pages }
 const drawn = []; // per page: the page text its sheet shows
-const visible = new Set();
 
 function program_name() {
   return state.vertical ? "sniptv" : "snipt";
@@ -115,7 +114,6 @@ function lay_out_pages(collage) {
   const list = $("pages");
   while (list.children.length > collage.pages.length) {
     observer.unobserve(list.lastElementChild);
-    visible.delete(list.children.length);
     list.lastElementChild.remove();
     drawn.pop();
   }
@@ -140,11 +138,22 @@ async function svg_of(collage, n) {
   return draw_page(collage.prolog, page, (f, d, c) => store.path(f, d, c), index.em);
 }
 
+// The numbers of the pages in view or within a margin of it, by their place.
+function visible_pages() {
+  const margin = 200;
+  const pages = [];
+  [...$("pages").children].forEach((figure, i) => {
+    const r = figure.getBoundingClientRect();
+    if (r.bottom >= -margin && r.top <= innerHeight + margin) pages.push(i + 1);
+  });
+  return pages;
+}
+
 // Draws the visible pages whose text changed; the others are drawn when
 // they come into view.
 async function draw_visible() {
   const collage = current;
-  for (const n of [...visible].sort((a, b) => a - b)) {
+  for (const n of visible_pages()) {
     const page = collage.pages[n - 1];
     if (page === undefined || drawn[n - 1] === page) continue;
     const svg = await svg_of(collage, n);
@@ -182,12 +191,7 @@ function update() {
   return pending.done;
 }
 
-const observer = new IntersectionObserver((entries) => {
-  for (const e of entries) {
-    const n = Number(e.target.dataset.page);
-    if (e.isIntersecting) visible.add(n);
-    else visible.delete(n);
-  }
+const observer = new IntersectionObserver(() => {
   if (current) draw_visible();
 }, { rootMargin: "200px" });
 
@@ -256,9 +260,11 @@ function take_fragment() {
 }
 
 function start() {
+  store.load_index();
   state.text = "雑誌の切り抜き文字で、手紙を書いてみませんか。";
   state.seed = random_seed();
   take_fragment();
+  module_of(program_name());
   $("text").addEventListener("input", () => {
     state.text = $("text").value;
     update();
@@ -303,10 +309,11 @@ function start() {
 async function prefetch_all() {
   module_of(state.vertical ? "snipt" : "sniptv");
   const index = await store.load_index();
-  for (const [set, rows] of Object.entries(index.rows)) {
-    for (const row of rows) {
-      const [family, direction] = set.split("-");
-      await store.load([`${family}-${direction}-${row}21`]);
+  for (const [set, pieces] of Object.entries(index.pieces)) {
+    for (const piece of pieces) {
+      const [row, k] = piece.split("-");
+      const code = row + (0x21 + 16 * Number(k)).toString(16).toUpperCase();
+      await store.load([`${set}-${code}`]);
     }
   }
 }

@@ -1,5 +1,8 @@
-// The letters' outlines, loaded a JIS row at a time as pages need them,
-// from the glyph data made at build time from the IPAex fonts.
+// The letters' outlines, loaded sixteen codes at a time as pages need
+// them, from the glyph data made at build time from the IPAex fonts.
+
+// The piece of a code (four hex digits): its row and which 16 of its cells.
+const piece_of = (code) => `${code.slice(0, 2)}-${(parseInt(code.slice(2), 16) - 0x21) >> 4}`;
 
 export class GlyphStore {
   // base: the URL of the glyphs/ folder, ending in "/".
@@ -9,7 +12,7 @@ export class GlyphStore {
   })) {
     this.base = base;
     this.fetch_json = fetch_json;
-    this.rows = new Map(); // "family-direction-RR" -> promise of { code: path }
+    this.pieces = new Map(); // "family-direction-RR-K" -> promise of { code: path }
     this.loaded = new Map();
     this.index = null;
   }
@@ -19,27 +22,24 @@ export class GlyphStore {
     return this.index;
   }
 
-  // Loads the rows of the keys ("family-direction-code") not loaded yet.
+  // Loads the pieces of the keys ("family-direction-code") not loaded yet.
   async load(keys) {
     const index = await this.load_index();
     const wanted = new Set();
     for (const key of keys) {
       const [family, direction, code] = key.split("-");
-      const row = code.slice(0, 2);
-      const names = [`${family}-H-${row}`];
-      if (direction === "V") names.push(`${family}-V-${row}`);
-      for (const name of names) {
-        const set = name.slice(0, name.lastIndexOf("-"));
-        if ((index.rows[set] || []).includes(row)) wanted.add(name);
+      const piece = piece_of(code);
+      for (const d of direction === "V" ? ["H", "V"] : ["H"]) {
+        if ((index.pieces[`${family}-${d}`] || []).includes(piece)) wanted.add(`${family}-${d}-${piece}`);
       }
     }
     await Promise.all([...wanted].map((name) => {
-      if (!this.rows.has(name)) {
-        this.rows.set(name, this.fetch_json(`${this.base}${name}.json`).then((paths) => {
+      if (!this.pieces.has(name)) {
+        this.pieces.set(name, this.fetch_json(`${this.base}${name}.json`).then((paths) => {
           this.loaded.set(name, paths);
         }));
       }
-      return this.rows.get(name);
+      return this.pieces.get(name);
     }));
     return index;
   }
@@ -47,12 +47,12 @@ export class GlyphStore {
   // A glyph's outline in font units, or null: an empty patch. A vertical
   // glyph is the horizontal one where the font has no vertical form.
   path(family, direction, code) {
-    const row = code.slice(0, 2);
+    const piece = piece_of(code);
     if (direction === "V") {
-      const v = this.loaded.get(`${family}-V-${row}`);
+      const v = this.loaded.get(`${family}-V-${piece}`);
       if (v && v[code] !== undefined) return v[code];
     }
-    const h = this.loaded.get(`${family}-H-${row}`);
+    const h = this.loaded.get(`${family}-H-${piece}`);
     return (h && h[code]) || null;
   }
 }
