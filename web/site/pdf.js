@@ -1,6 +1,7 @@
 // All pages of a document as one PDF, drawn as the SVG pages are: the same
 // paths, glyph outlines and clips, as PDF path operators in points on A4.
-import { DEVICE_SCALE, PAGE_HEIGHT, clip_runs, interpret } from "./postscript.js";
+import { concat_bytes } from "./bytes.js";
+import { DEVICE_SCALE, PAGE_HEIGHT, clip_runs, interpret, scale_of } from "./postscript.js";
 
 const num = (v) => {
   const r = Math.round(v * 1000) / 1000;
@@ -85,7 +86,8 @@ function page_content(page) {
       const paint = item.paint === "fill" ? `${gray} g` : `${gray} G`;
       if (item.glyph) {
         const m = item.matrix.map((v) => +v.toFixed(6)).join(" ");
-        const width = item.paint === "stroke" ? `${num(item.width / Math.sqrt(Math.abs(item.matrix[0] * item.matrix[3] - item.matrix[1] * item.matrix[2])))} w\n` : "";
+        // The line width in the glyph's units, as the outline is drawn in them.
+        const width = item.paint === "stroke" ? `${num(item.width / scale_of(item.matrix))} w\n` : "";
         lines.push(`q ${m} cm ${paint}`, width + ops_of(item.glyph), item.paint === "fill" ? "f Q" : "S Q");
       } else {
         const width = item.paint === "stroke" ? `${num(item.width)} w\n` : "";
@@ -134,11 +136,5 @@ export function pdf_of_pages(prolog, pages, glyph_path, em) {
   push(`xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`);
   for (const o of offsets) push(`${String(o).padStart(10, "0")} 00000 n \n`);
   push(`trailer\n<< /Size ${objects.length + 1} /Root ${catalog} 0 R >>\nstartxref\n${xref}\n%%EOF\n`);
-  const out = new Uint8Array(size);
-  let at = 0;
-  for (const p of parts) {
-    out.set(p, at);
-    at += p.length;
-  }
-  return out;
+  return concat_bytes(parts);
 }

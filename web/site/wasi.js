@@ -3,6 +3,8 @@
 // and standard error kept, the exit status returned. The core decides every
 // byte; this only hands the program its input and takes its output.
 
+import { concat_bytes } from "./bytes.js";
+
 const ERRNO_SUCCESS = 0;
 const ERRNO_BADF = 8;
 const ERRNO_NOSYS = 52;
@@ -12,17 +14,6 @@ class ProcessExit {
   constructor(status) {
     this.status = status;
   }
-}
-
-function joined(chunks) {
-  const size = chunks.reduce((n, c) => n + c.length, 0);
-  const out = new Uint8Array(size);
-  let at = 0;
-  for (const c of chunks) {
-    out.set(c, at);
-    at += c.length;
-  }
-  return out;
 }
 
 // Strings as NUL-terminated UTF-8, one after the other, and where each begins.
@@ -35,7 +26,7 @@ function packed_strings(strings) {
     offsets.push(at);
     at += p.length;
   }
-  return { bytes: joined(parts), offsets };
+  return { bytes: concat_bytes(parts), offsets };
 }
 
 // Runs the compiled module once, in a fresh instance: argv[0] is the
@@ -115,5 +106,5 @@ export function run_filter(module, argv, stdin, env = []) {
     if (!(e instanceof ProcessExit)) throw e;
     status = e.status;
   }
-  return { status, stdout: joined(output[1]), stderr: joined(output[2]) };
+  return { status, stdout: concat_bytes(output[1]), stderr: concat_bytes(output[2]) };
 }

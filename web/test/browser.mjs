@@ -66,9 +66,12 @@ export async function launch() {
   } };
 }
 
-// The pages of a rendering by snipt-render at 96 dpi, as PNG files in dir.
+// The pages of a rendering by snipt-render at 96 dpi, as PNG files in dir,
+// which is its temporary directory too: nothing another run does in /tmp
+// comes near it.
 export function reference_pages(render, document_path, dir, name) {
-  const r = spawnSync(render, ["-j", "1", "-r", "96", "-o", join(dir, name + ".png"), document_path]);
+  const r = spawnSync(render, ["-j", "1", "-r", "96", "-o", join(dir, name + ".png"), document_path],
+                      { env: { ...process.env, TMPDIR: dir } });
   if (r.status !== 0) throw new Error(`snipt-render: ${r.stderr}`);
 }
 
