@@ -180,10 +180,16 @@ function update() {
     do {
       pending.again = false;
       history.replaceState(null, "", fragment());
-      current = await make_collage();
-      show_messages(current);
-      lay_out_pages(current);
-      await draw_visible();
+      try {
+        current = await make_collage();
+        show_messages(current);
+        lay_out_pages(current);
+        await draw_visible();
+      } catch (e) {
+        // Nothing the page itself should meet; shown all the same.
+        $("messages").className = "error";
+        $("messages").textContent = `The collage could not be drawn: ${e.message}`;
+      }
     } while (pending.again);
     pending = null;
     document.body.dataset.drawn = String(performance.now());
@@ -316,6 +322,7 @@ async function prefetch_all() {
       await store.load([`${set}-${code}`]);
     }
   }
+  document.body.dataset.offline = "ready";
 }
 
 start();

@@ -163,6 +163,20 @@ try {
   await after_change(long, () => long.$eval(".page:last-child", (e) => e.scrollIntoView()));
   check("a page scrolled to is drawn", (await sheets()).at(-1));
 
+  // Once the rest of the glyph data is in, the page works offline.
+  await long.bringToFront();
+  await long.waitForFunction(() => document.body.dataset.offline === "ready", { timeout: 120000 });
+  await long.setOfflineMode(true);
+  await after_change(long, async () => {
+    await long.focus("#text");
+    await long.$eval("#text", (e) => e.setSelectionRange(0, 0));
+    await long.keyboard.type("鬱");
+  });
+  const offline = await long.$eval(".page .sheet", (s) => s.innerHTML);
+  check("offline once loaded, new letters are drawn",
+        /id="g(gothic|mincho)-H-5D35"/.test(offline));
+  await long.setOfflineMode(false);
+
   for (const p of [page, again, long]) {
     check("no script error and no request beyond the origin", p.errors.length === 0, p.errors.join("; "));
   }
