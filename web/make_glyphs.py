@@ -9,12 +9,14 @@ fonts); the glyph of a code is the one tools/glyph_choice.py chooses. Writes
 into SITE/glyphs/:
 - index.json: the em of each font in font units, and the pieces each file
   set holds;
-- FONT-H-RR-K.json: piece K (0 to 5, cells 0x21 + 16 K on) of row RR (hex,
-  21 to 7E) of FONT ("mincho" for Ryumin-Light, "gothic" for
-  GothicBBB-Medium), code (hex) -> path, in font units with y up, the
-  glyph's origin at 0 0; a code without a glyph has no entry. A page
-  loads only the pieces of its codes: a row a file would be 60 KB of
-  mostly unused kanji;
+- FONT-H-PIECE.json: the codes of one piece of FONT ("mincho" for
+  Ryumin-Light, "gothic" for GothicBBB-Medium), code (hex) -> path, in font
+  units with y up, the glyph's origin at 0 0; a code without a glyph has no
+  entry. A piece is "symbols", rows 1 to 15 (the symbols and the kana that
+  nearly every text has), or "RR-K", the codes from cell 0x21 + 16 K on of
+  the kanji row RR (hex, 30 to 7E). A page loads only the pieces of its
+  codes: a row a file would be 60 KB of mostly unused kanji, and the kana
+  in pieces would take a request for every few characters;
 - FONT-V-RR-K.json: the codes of the piece whose vertical glyph is another
   one, only for the pieces that have such codes;
 and SITE/font-license.txt, the fonts' license, which the data is under.
@@ -33,6 +35,13 @@ from glyph_choice import Font, all_codes, font_paths, read_cmap  # noqa: E402
 
 SHORT_NAMES = {"Ryumin-Light": "mincho", "GothicBBB-Medium": "gothic"}
 LICENSE = "/usr/share/doc/fonts-ipaexfont-gothic/copyright"
+
+
+def piece_of(code):
+    """The piece a code's glyph is in (glyphs.js has the same rule)."""
+    if code < 0x3000:
+        return "symbols"
+    return "%02X-%d" % (code >> 8, ((code & 0xFF) - 0x21) >> 4)
 
 
 def path_of(font, glyph_set, name):
@@ -58,7 +67,7 @@ def main():
         for code in all_codes():
             h = font.glyph(code, cmaps["H"].get(code), "H")
             v = font.glyph(code, cmaps["V"].get(code), "V")
-            piece = "%02X-%d" % (code >> 8, ((code & 0xFF) - 0x21) >> 4)
+            piece = piece_of(code)
             if h is not None:
                 pieces["H"].setdefault(piece, {})["%04X" % code] = path_of(font, glyph_set, h)
             if v != h:

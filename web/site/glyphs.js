@@ -1,8 +1,11 @@
-// The letters' outlines, loaded sixteen codes at a time as pages need
-// them, from the glyph data made at build time from the IPAex fonts.
+// The letters' outlines, loaded a piece at a time as pages need them, from
+// the glyph data made at build time from the IPAex fonts.
 
-// The piece of a code (four hex digits): its row and which 16 of its cells.
-const piece_of = (code) => `${code.slice(0, 2)}-${(parseInt(code.slice(2), 16) - 0x21) >> 4}`;
+// The piece of a code (four hex digits), as make_glyphs.py makes them: the
+// symbols and kana of rows 1 to 15 together, a kanji row in pieces of
+// sixteen cells.
+const piece_of = (code) =>
+  code < "30" ? "symbols" : `${code.slice(0, 2)}-${(parseInt(code.slice(2), 16) - 0x21) >> 4}`;
 
 export class GlyphStore {
   // base: the URL of the glyphs/ folder, ending in "/".
