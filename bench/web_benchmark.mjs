@@ -27,6 +27,7 @@ const server = await serve(site_dir);
 
 // Cold: a new browser and profile each round.
 const first = [], bytes = [], requests = [];
+const phases = {};
 for (let r = 0; r < rounds; r++) {
   const chromium = await launch();
   const page = await chromium.browser.newPage();
@@ -38,6 +39,12 @@ for (let r = 0; r < rounds; r++) {
   bytes.push(server.served.bytes);
   requests.push(server.served.requests);
   first.push(await page.evaluate(() => Number(document.body.dataset.drawn)));
+  // Where the time went: the page's own marks, and its modules loaded.
+  const marks = await page.evaluate(() => ({
+    "modules loaded": performance.getEntriesByType("navigation")[0].domContentLoadedEventEnd,
+    ...Object.fromEntries(performance.getEntriesByType("mark").map((e) => [e.name, e.startTime])),
+  }));
+  for (const [name, at] of Object.entries(marks)) (phases[name] ??= []).push(at);
   await chromium.close();
 }
 
@@ -79,6 +86,8 @@ await server.close();
 const ms = (v) => `${v.toFixed(1)} ms`;
 console.log(`first collage from the start of loading, cold profile: median ${ms(median(first))} ` +
             `(min ${ms(Math.min(...first))}, max ${ms(Math.max(...first))}, ${rounds} rounds)`);
+console.log("  of which, from the start of loading (medians): " +
+            Object.entries(phases).map(([name, at]) => `${name} ${ms(median(at))}`).join(", "));
 console.log(`bytes served for the sample's first page: median ${median(bytes)} ` +
             `(min ${Math.min(...bytes)}, max ${Math.max(...bytes)}) in ${median(requests)} requests`);
 console.log(`keystroke to painted collage, 200 characters: median ${ms(median(repaints))} ` +

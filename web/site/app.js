@@ -75,7 +75,9 @@ async function make_collage() {
   const name = program_name();
   const module = await module_of(name);
   const input = new TextEncoder().encode(state.text);
+  performance.mark("core compiled");
   const result = run_filter(module, [name, ...arguments_of()], input);
+  performance.mark("core run");
   const text = new TextDecoder("latin1").decode(result.stdout);
   const { prolog, pages } = split_pages(text);
   return { program: name, bytes: result.stdout, status: result.status,
@@ -135,6 +137,7 @@ function lay_out_pages(collage) {
 async function svg_of(collage, n) {
   const page = collage.pages[n - 1];
   const index = await store.load(glyphs_of(page));
+  performance.mark("glyphs loaded");
   return draw_page(collage.prolog, page, (f, d, c) => store.path(f, d, c), index.em);
 }
 
