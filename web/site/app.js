@@ -6,9 +6,11 @@ import { draw_page, glyphs_of, split_pages, PAGE_WIDTH, PAGE_HEIGHT } from "./po
 import { GlyphStore } from "./glyphs.js";
 import { pdf_of_pages } from "./pdf.js";
 
-// The settings beyond the text and the seed: each a check of the fragment,
-// named as there, and the filter's option it stands for. Options the
-// filters gain are added here.
+// The settings beyond the text, the direction and the seed: each a check
+// box, its name in the fragment (name=1 when checked) and the filter's
+// option it stands for, as { name, option, label }. An option the filters
+// gain is one more entry, for instance
+// { name: "landscape", option: "-l", label: "Landscape pages" }.
 const FLAGS = [];
 
 const $ = (id) => document.getElementById(id);
@@ -257,6 +259,7 @@ function show_state() {
   $("text").value = state.text;
   $("seed").value = String(state.seed);
   document.querySelector(`input[name=direction][value=${state.vertical ? "vertical" : "horizontal"}]`).checked = true;
+  for (const f of FLAGS) $("flag-" + f.name).checked = Boolean(state.flags[f.name]);
 }
 
 function take_fragment() {
@@ -268,7 +271,25 @@ function take_fragment() {
   show_state();
 }
 
+// A check box for each of FLAGS, after the direction.
+function add_flag_controls() {
+  const after = document.querySelector("fieldset");
+  for (const f of [...FLAGS].reverse()) {
+    const label = document.createElement("label");
+    const box = document.createElement("input");
+    box.type = "checkbox";
+    box.id = "flag-" + f.name;
+    box.addEventListener("change", () => {
+      state.flags[f.name] = box.checked;
+      update();
+    });
+    label.append(box, " " + f.label);
+    after.after(label);
+  }
+}
+
 function start() {
+  add_flag_controls();
   store.load_index();
   state.text = "雑誌の切り抜き文字で、手紙を書いてみませんか。";
   state.seed = random_seed();
