@@ -88,6 +88,14 @@ try {
         (await page.$eval("#pages", (e) => e.getAttribute("aria-label"))) === text);
   check("the text area and the seed have labels", await page.evaluate(() =>
     ["text", "seed"].every((id) => document.querySelector(`label[for=${id}]`))));
+  await page.focus("#text");
+  const order = [];
+  for (let i = 0; i < 5; i++) {
+    await page.keyboard.press("Tab");
+    order.push(await page.evaluate(() => document.activeElement.id || document.activeElement.value));
+  }
+  check("Tab goes from the text to the direction, the seed and the buttons",
+        order.join(" ") === "horizontal seed new-seed download-ps download-pdf", order.join(" "));
 
   // Typing redraws the collage and keeps the fragment up to date.
   const before = await first_svg(page);
