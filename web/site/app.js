@@ -13,6 +13,10 @@ import { pdf_of_pages } from "./pdf.js";
 // { name: "landscape", option: "-l", label: "Landscape pages" }.
 const FLAGS = [];
 
+// The most text the page sets: its document, about 70 times as large, is
+// held in memory whole.
+export const MAX_TEXT_BYTES = 256 * 1024;
+
 const $ = (id) => document.getElementById(id);
 const store = new GlyphStore("glyphs/");
 const modules = {};
@@ -180,12 +184,19 @@ function update() {
     pending.again = true;
     return pending.done;
   }
-  pending = { again: false };
-  pending.done = (async () => {
+  const run = { again: false };
+  pending = run;
+  run.done = (async () => {
     do {
-      pending.again = false;
+      run.again = false;
       history.replaceState(null, "", fragment());
       try {
+        if (new TextEncoder().encode(state.text).length > MAX_TEXT_BYTES) {
+          $("messages").className = "error";
+          $("messages").textContent = `The text is longer than the page sets (${MAX_TEXT_BYTES / 1024} KB ` +
+            "of UTF-8); snipt and sniptv on the command line take any length.";
+          continue;
+        }
         current = await make_collage();
         show_messages(current);
         lay_out_pages(current);
@@ -195,11 +206,11 @@ function update() {
         $("messages").className = "error";
         $("messages").textContent = `The collage could not be drawn: ${e.message}`;
       }
-    } while (pending.again);
+    } while (run.again);
     pending = null;
     document.body.dataset.drawn = String(performance.now());
   })();
-  return pending.done;
+  return run.done;
 }
 
 const observer = new IntersectionObserver(() => {

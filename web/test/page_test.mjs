@@ -160,6 +160,16 @@ try {
   check("an emoji is named on the page",
         message === "sniptv: line 1: U+1F600 has no Shift-JIS form; drawn as \u3013", message);
 
+  // Past the page's limit the collage stays as it was, and the page says why.
+  const kept = await first_svg(page);
+  await after_change(page, () => page.$eval("#text", (e) => {
+    e.value = "字".repeat(90000);
+    e.dispatchEvent(new Event("input"));
+  }));
+  check("a text past 256 KB is refused on the page",
+        (await page.$eval("#messages", (e) => e.textContent)).startsWith("The text is longer than the page sets (256 KB") &&
+        (await first_svg(page)) === kept);
+
   // A long text: pages beyond the view are not drawn until scrolled to.
   const long_text = readFileSync(join(source_dir, "examples/kirinuki.sjis"));
   const utf8 = spawnSync("iconv", ["-f", "CP932", "-t", "UTF-8"], { input: long_text }).stdout.toString();
