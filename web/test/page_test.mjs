@@ -3,9 +3,9 @@
 // character Shift-JIS lacks, and only the visible pages drawn.
 // Usage: node page_test.mjs NATIVE_DIR SITE_DIR SOURCE_DIR
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { launch, serve, tmpdir } from "./browser.mjs";
+import { launch, raster_compare, reference_pages, serve, tmpdir } from "./browser.mjs";
 
 const [native_dir, site_dir, source_dir] = process.argv.slice(2);
 if (!source_dir) {
@@ -150,6 +150,14 @@ try {
   const pages = spawnSync("qpdf", ["--show-npages", pdf.path]).stdout.toString().trim();
   check("the PDF passes qpdf --check and has every page", qpdf.status === 0 && pages ===
         String(await page.$$eval(".page", (p) => p.length)), qpdf.stdout.toString() + pages);
+  // And its first page, in poppler, is snipt-render's page.
+  const document_path = join(work, "collage.ps");
+  writeFileSync(document_path, (await download(page, "#download-ps")).bytes);
+  reference_pages(join(native_dir, "snipt-render"), document_path, work, "reference");
+  spawnSync("pdftoppm", ["-png", "-gray", "-r", "96", "-f", "1", "-l", "1", "-singlefile", pdf.path,
+                         join(work, "pdf-1")]);
+  const measure = raster_compare(source_dir, join(work, "reference-1.png"), join(work, "pdf-1.png"));
+  check("the PDF's first page agrees with snipt-render's", measure.ok, measure.text);
 
   // A character Shift-JIS lacks.
   await after_change(page, async () => {
