@@ -12,9 +12,9 @@ into SITE/glyphs/:
 - FONT-H-PIECE.json: the codes of one piece of FONT ("mincho" for
   Ryumin-Light, "gothic" for GothicBBB-Medium), code (hex) -> path, in font
   units with y up, the glyph's origin at 0 0; a code without a glyph has no
-  entry. A piece is "symbols", rows 1 to 15 (the symbols and the kana that
-  nearly every text has), or "RR-K", the codes from cell 0x21 + 16 K on of
-  the kanji row RR (hex, 30 to 7E). A page loads only the pieces of its
+  entry. A piece is "kana", rows 1, 4 and 5 (the punctuation, hiragana and
+  katakana that nearly every text has), or "RR-K", the codes from cell
+  0x21 + 16 K on of any other row RR (hex, 21 to 7E). A page loads only the pieces of its
   codes: a row a file would be 60 KB of mostly unused kanji, and the kana
   in pieces would take a request for every few characters;
 - FONT-V-RR-K.json: the codes of the piece whose vertical glyph is another
@@ -39,8 +39,8 @@ LICENSE = "/usr/share/doc/fonts-ipaexfont-gothic/copyright"
 
 def piece_of(code):
     """The piece a code's glyph is in (glyphs.js has the same rule)."""
-    if code < 0x3000:
-        return "symbols"
+    if code >> 8 in (0x21, 0x24, 0x25):
+        return "kana"
     return "%02X-%d" % (code >> 8, ((code & 0xFF) - 0x21) >> 4)
 
 

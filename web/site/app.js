@@ -352,7 +352,7 @@ async function prefetch_all() {
   const index = await store.load_index();
   for (const [set, pieces] of Object.entries(index.pieces)) {
     for (const piece of pieces) {
-      const [row, k] = piece === "symbols" ? ["21", 0] : piece.split("-");
+      const [row, k] = piece === "kana" ? ["21", 0] : piece.split("-");
       const code = row + (0x21 + 16 * Number(k)).toString(16).toUpperCase();
       await store.load([`${set}-${code}`]);
     }

@@ -2,10 +2,11 @@
 // the glyph data made at build time from the IPAex fonts.
 
 // The piece of a code (four hex digits), as make_glyphs.py makes them: the
-// symbols and kana of rows 1 to 15 together, a kanji row in pieces of
-// sixteen cells.
+// punctuation and kana of rows 1, 4 and 5 together, any other row in
+// pieces of sixteen cells.
+const KANA_ROWS = ["21", "24", "25"];
 const piece_of = (code) =>
-  code < "30" ? "symbols" : `${code.slice(0, 2)}-${(parseInt(code.slice(2), 16) - 0x21) >> 4}`;
+  KANA_ROWS.includes(code.slice(0, 2)) ? "kana" : `${code.slice(0, 2)}-${(parseInt(code.slice(2), 16) - 0x21) >> 4}`;
 
 export class GlyphStore {
   // base: the URL of the glyphs/ folder, ending in "/".
