@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef __wasi__
+#include <signal.h>
+#endif
 
 #include <cerrno>
 #include <charconv>
@@ -69,6 +71,7 @@ int write_all(int fd, std::string_view block) {
   return 0;
 }
 
+#ifndef __wasi__
 // The largest pipe an unprivileged process may ask for, or 0.
 int pipe_max_size() {
   int fd = ::open("/proc/sys/fs/pipe-max-size", O_RDONLY | O_CLOEXEC);
@@ -91,6 +94,19 @@ void grow_pipe(int fd) {
   int size = pipe_max_size();
   if (size > ::fcntl(fd, F_GETPIPE_SZ)) ::fcntl(fd, F_SETPIPE_SZ, size);
 }
+
+// Past a file-size limit a write then fails with EFBIG and is reported
+// like any write error, instead of the signal ending the process unheard.
+void ignore_file_size_signal() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+#else
+// WebAssembly (WASI) has neither pipes to grow nor signals.
+void grow_pipe(int) {}
+void ignore_file_size_signal() {}
+#endif
 
 void report(const char* program, const char* what, int error) {
   std::fprintf(stderr, "%s: %s: %s\n", program, what, std::strerror(error));
@@ -199,11 +215,7 @@ int run_process(build_settings settings, const char* program, const char* versio
     std::fprintf(stderr, "%s: arguments are ignored; the text is read from standard input\n",
                  program);
   }
-  // Past a file-size limit a write then fails with EFBIG and is reported
-  // like any write error, instead of the signal ending the process unheard.
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, nullptr);
+  ignore_file_size_signal();
   std::uint16_t seed = 0;
   if (o.seed) {
     seed = *o.seed;

@@ -16,13 +16,8 @@ CHECK is one of:
 
 The fonts are the ones in the font map beside SNIPT_RENDER (share/snipt/cidfmap),
 or the chosen ones.
-The expected glyph of a code comes from the font and Adobe's CMaps alone:
-- the code's CID in the H or V CMap, and the glyph the font names after that
-  CID (ajNNN), where it names its glyphs so; else the glyph of the code's
-  character (JIS X 0208, table below) in the font's cmap, in its full-width
-  form (GSUB feature fwid) where it has one;
-- in the -V fonts, that glyph's vertical form (features vert, vrt2) where the
-  font has one, save for the quotes ‘ ’ “ ” (drawn turned).
+The expected glyph of a code is the one the model of tools/glyph_choice.py
+chooses, from the font and Adobe's CMaps alone.
 A second way to the glyph checks the first for the symbols (rows 1 to 8):
 the character's glyph in the cmap, in full-width form, must have the same
 outline as the CID's, save for the codes in CHARACTER_GLYPHS.
@@ -43,9 +38,10 @@ from fontTools.ttLib import TTFont
 
 from png_image import read_gray_png
 
-FONTS = [("Ryumin-Light", "H"), ("Ryumin-Light", "V"),
-         ("GothicBBB-Medium", "H"), ("GothicBBB-Medium", "V")]
-CMAP_DIR = "/usr/share/poppler/cMap/Adobe-Japan1"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from glyph_choice import (FONTS, Font, all_codes, font_paths,  # noqa: E402
+                          jis_character, read_cmap)
+
 
 # The character of a code is the JIS X 0208 one (Python's EUC-JP table).
 # Where CP932, Windows' Shift-JIS, takes another, the JIS character is the
@@ -65,79 +61,10 @@ JIS_NOT_CP932 = {
 # full-width ¬ is the glyph of U+FFE2.
 CHARACTER_GLYPHS = {0x224C: "\uffe2"}
 
-# The quotes ‘ ’ “ ”, which columns draw from their horizontal glyphs,
-# turned, whatever vertical forms the font has.
-QUOTES = {0x2146, 0x2147, 0x2148, 0x2149}
-
-# Codes whose CID Adobe-Japan1 gives another character first, in the
-# directions where it does: the full-width ¢ £ ¬, and for the vertical …
-# and ‥ the vertical ellipsis ⋮ and the presentation form ︰. A font that names no glyph after a CID is
-# read by way of that character where its cmap has it.
-FIRST_CHARACTERS = {0x2171: ("HV", "\uffe0"), 0x2172: ("HV", "\uffe1"),
-                    0x224C: ("HV", "\uffe2"), 0x2144: ("V", "\u22ee"),
-                    0x2145: ("V", "\ufe30")}
-
 
 def fail(message):
     print("glyph_set_test: " + message, file=sys.stderr)
     sys.exit(1)
-
-
-def all_codes():
-    return [row << 8 | cell for row in range(0x21, 0x7F) for cell in range(0x21, 0x7F)]
-
-
-def jis_character(code):
-    """The character of a JIS X 0208 code, or None where it has none."""
-    try:
-        return bytes([code >> 8 | 0x80, code & 0xFF | 0x80]).decode("euc_jp")
-    except UnicodeDecodeError:
-        return None
-
-
-def read_cmap(name):
-    """JIS code -> CID of Adobe's CMap NAME, with the CMap it uses."""
-    with open(os.path.join(CMAP_DIR, name), encoding="latin-1") as f:
-        text = f.read()
-    cids = {}
-    used = re.search(r"/(\S+) usecmap", text)
-    if used:
-        cids.update(read_cmap(used.group(1)))
-    for block in re.findall(r"begincidrange(.*?)endcidrange", text, re.S):
-        for first, last, cid in re.findall(r"<(\w+)>\s*<(\w+)>\s*(\d+)", block):
-            for code in range(int(first, 16), int(last, 16) + 1):
-                cids[code] = int(cid) + code - int(first, 16)
-    for block in re.findall(r"begincidchar(.*?)endcidchar", text, re.S):
-        for code, cid in re.findall(r"<(\w+)>\s*(\d+)", block):
-            cids[int(code, 16)] = int(cid)
-    return cids
-
-
-def font_paths(cidfmap):
-    """CIDFont name -> font file, from the font map."""
-    with open(cidfmap, encoding="utf-8") as f:
-        text = f.read()
-    return {name: path for name, path in
-            re.findall(r"^/(\S+)\s*<<.*?/Path\s*\(([^)]*)\)", text, re.S | re.M)}
-
-
-def single_substitutions(font, tags):
-    """Glyph name -> glyph name: the first single substitution of a feature in TAGS."""
-    forms = {}
-    if "GSUB" not in font:
-        return forms
-    table = font["GSUB"].table
-    lookups = sorted({index for record in table.FeatureList.FeatureRecord
-                      if record.FeatureTag in tags
-                      for index in record.Feature.LookupListIndex})
-    for index in lookups:
-        lookup = table.LookupList.Lookup[index]
-        for subtable in lookup.SubTable:
-            if lookup.LookupType == 7:
-                subtable = subtable.ExtSubTable
-            for source, target in getattr(subtable, "mapping", {}).items():
-                forms.setdefault(source, target)
-    return forms
 
 
 def outline(glyf, name):
@@ -147,40 +74,6 @@ def outline(glyf, name):
         return ()
     coordinates, ends, _ = glyph.getCoordinates(glyf)
     return (tuple(coordinates), tuple(ends))
-
-
-class Font:
-    """One font file and the glyph it has for each code in one direction."""
-
-    def __init__(self, path):
-        self.tt = TTFont(path)
-        self.glyf = self.tt["glyf"]
-        self.names = set(self.tt.getGlyphOrder())
-        self.cmap = self.tt.getBestCmap()
-        self.fwid = single_substitutions(self.tt, {"fwid"})
-        self.vert = single_substitutions(self.tt, {"vert", "vrt2"})
-        self.named = any(re.fullmatch(r"aj\d+", n) for n in self.names)
-
-    def by_character(self, character):
-        glyph = self.cmap.get(ord(character))
-        return self.fwid.get(glyph, glyph) if glyph else None
-
-    def glyph(self, code, cid, direction):
-        """The glyph the code must be drawn with, or None for an empty patch."""
-        if cid is None:
-            return None
-        name = "aj%d" % cid
-        if not self.named or name not in self.names:
-            character = jis_character(code)
-            directions, first = FIRST_CHARACTERS.get(code, ("", None))
-            if not self.named and direction in directions and ord(first) in self.cmap:
-                character = first
-            name = self.by_character(character) if character else None
-            if name is None:
-                return None
-        if direction == "V" and code not in QUOTES:
-            return self.vert.get(name, name)
-        return name
 
 
 def describe(code):

@@ -143,8 +143,18 @@ while IFS= read -r command; do
           fail "[$command] CI does not install $package"
       done
       ;;
-    "cmake --workflow --preset default")
+    "cmake --workflow --preset default" | "cmake --workflow --preset web")
       grep -qx -- "$command" "$source/.ci/run" || fail "[$command] CI does not run it"
+      ;;
+    "python3 -m http.server --bind 127.0.0.1 --directory "*)
+      # A server that runs until stopped: the folder it serves is the one
+      # the web preset makes, with the page in it.
+      folder=${command#python3 -m http.server --bind 127.0.0.1 --directory }
+      folder=${folder%% *}
+      grep -q "\"binaryDir\": \"\${sourceDir}/${folder%%/*}\"" "$source/CMakePresets.json" ||
+        fail "[$command] no preset builds into ${folder%%/*}"
+      [ -f "$source/web/site/index.html" ] && [ "${folder#*/}" = web/site ] ||
+        fail "[$command] $folder is not where the site is built"
       ;;
     "cmake --preset default && cmake --build --preset default && "*)
       # CI configures and builds with these presets; the rest runs on its build.

@@ -1,16 +1,18 @@
 // UTF-8 input.
 #include "text/utf8.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#if SNIPT_CP932_TABLE
+#include "text/cp932_table.h"
+#else
+#include <iconv.h>
+#endif
+
 namespace snipt {
 namespace {
-
-const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
 
 // Whether the bytes are all UTF-8, the last sequence allowed to be cut off
 // when cut_off says the bytes stop short of the line's end.
@@ -135,6 +137,11 @@ bool utf8_hint::judge() {
   return utf8 && !shift_jis;
 }
 
+#if !SNIPT_CP932_TABLE
+namespace {
+const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
+}  // namespace
+
 utf8_decoder::utf8_decoder() : cd_(::iconv_open("CP932", "UTF-8")) {}
 
 utf8_decoder::~utf8_decoder() {
@@ -158,6 +165,30 @@ int utf8_decoder::convert(const char*& in, std::size_t& in_left, std::string& ou
     if (error != E2BIG) return error;
   }
 }
+
+#else
+// Stops where iconv would: EINVAL inside a sequence cut off at the end,
+// EILSEQ at bytes that are not UTF-8 or at a character CP932 lacks.
+utf8_decoder::utf8_decoder() = default;
+
+utf8_decoder::~utf8_decoder() = default;
+
+bool utf8_decoder::ready() const { return true; }
+
+int utf8_decoder::convert(const char*& in, std::size_t& in_left, std::string& out) {
+  while (in_left != 0) {
+    const utf8_sequence s = decode_utf8(reinterpret_cast<const unsigned char*>(in), in_left);
+    if (s.incomplete) return EINVAL;
+    const std::uint16_t code = s.length == 0 ? no_cp932_code : cp932_code(s.code_point);
+    if (code == no_cp932_code) return EILSEQ;
+    if (code > 0xFF) out += static_cast<char>(code >> 8);
+    out += static_cast<char>(code & 0xFF);
+    in += s.length;
+    in_left -= s.length;
+  }
+  return 0;
+}
+#endif
 
 void utf8_decoder::count_lines(const unsigned char* from, const unsigned char* to) {
   line_ += static_cast<std::uint64_t>(std::count(from, to, '\n'));

@@ -1,5 +1,6 @@
 // UTF-8 input: the decoding of a stream into the Shift-JIS (CP932) text the
-// scanner reads, through the C library's iconv(3), and the test that tells
+// scanner reads, through the C library's iconv(3) or, where it has no CP932
+// (SNIPT_CP932_TABLE), through text/cp932_table.h, and the test that tells
 // a UTF-8 line from a Shift-JIS one. Nothing here writes output.
 #ifndef SNIPT_TEXT_UTF8_H_
 #define SNIPT_TEXT_UTF8_H_
@@ -77,7 +78,7 @@ class utf8_decoder {
   utf8_decoder(const utf8_decoder&) = delete;
   utf8_decoder& operator=(const utf8_decoder&) = delete;
 
-  // Whether iconv can convert UTF-8 to CP932 on this system.
+  // Whether UTF-8 can be converted to CP932 on this system.
   bool ready() const;
 
   // Appends the CP932 text of the bytes to out (at most size + 4 bytes),
@@ -97,7 +98,9 @@ class utf8_decoder {
   int convert(const char*& in, std::size_t& in_left, std::string& out);
   void count_lines(const unsigned char* from, const unsigned char* to);
 
-  void* cd_;
+#if !SNIPT_CP932_TABLE
+  void* cd_;  // the iconv converter
+#endif
   unsigned char held_[4] = {};  // the beginning of a sequence split between pieces
   std::size_t held_size_ = 0;
   std::uint64_t line_ = 1;
