@@ -24,7 +24,7 @@
 #include "snipt_render/gs_status.h"
 #include "snipt_render/options.h"
 #include "snipt_render/page_runs.h"
-#include "snipt_render/placement.h"
+#include "snipt_render/publish.h"
 #include "snipt_render/render.h"
 #include "snipt_render/share_files.h"
 #include "snipt_render/workers.h"

@@ -1,5 +1,5 @@
 // Putting finished files in place, all together or not at all.
-#include "snipt_render/placement.h"
+#include "snipt_render/publish.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

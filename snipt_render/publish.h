@@ -1,9 +1,9 @@
-// Putting finished files in place: a set of files replaces what stood under
+// Publishing finished files: a set of files replaces what stood under
 // their names all together or not at all, each keeping the identity of the
 // file it replaces (its permission bits; a symbolic link's target is what is
 // replaced), and names of the same set beyond the new last one go.
-#ifndef SNIPT_SNIPT_RENDER_PLACEMENT_H_
-#define SNIPT_SNIPT_RENDER_PLACEMENT_H_
+#ifndef SNIPT_SNIPT_RENDER_PUBLISH_H_
+#define SNIPT_SNIPT_RENDER_PUBLISH_H_
 
 #include <functional>
 #include <optional>
@@ -42,4 +42,4 @@ bool copy_to_descriptor(const std::string& source, int fd);
 
 }  // namespace snipt_render
 
-#endif  // SNIPT_SNIPT_RENDER_PLACEMENT_H_
+#endif  // SNIPT_SNIPT_RENDER_PUBLISH_H_

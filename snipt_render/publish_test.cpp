@@ -1,4 +1,4 @@
-#include "snipt_render/placement.h"
+#include "snipt_render/publish.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@
 namespace snipt_render {
 namespace {
 
-class Placement : public ::testing::Test {
+class Publish : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string name = "/tmp/placement_test.XXXXXX";
+    std::string name = "/tmp/publish_test.XXXXXX";
     ASSERT_NE(mkdtemp(name.data()), nullptr);
     dir_ = name;
     ASSERT_EQ(mkdir(made("").c_str(), 0700), 0);
@@ -76,7 +76,7 @@ class Placement : public ::testing::Test {
 
 const auto never = [] { return false; };
 
-TEST_F(Placement, ReplacesTheSetAndRemovesItsHigherPages) {
+TEST_F(Publish, ReplacesTheSetAndRemovesItsHigherPages) {
   old_pages(4);
   auto files = new_pages(2);
   auto error = place_all(files, {at("out-3.png"), at("out-4.png")}, never);
@@ -84,7 +84,7 @@ TEST_F(Placement, ReplacesTheSetAndRemovesItsHigherPages) {
   EXPECT_EQ(listing(), "out-1.png=new1 out-2.png=new2 out-3.png=<none> out-4.png=<none> ");
 }
 
-TEST_F(Placement, LeavesTheEarlierSetAsItWasOnAStopOrAFailure) {
+TEST_F(Publish, LeavesTheEarlierSetAsItWasOnAStopOrAFailure) {
   struct {
     const char* name;
     int stop_after;           // calls of stop() that say no; -1 never stops
@@ -118,7 +118,7 @@ TEST_F(Placement, LeavesTheEarlierSetAsItWasOnAStopOrAFailure) {
   }
 }
 
-TEST_F(Placement, KeepsTheModeAndReplacesWhatALinkPointsTo) {
+TEST_F(Publish, KeepsTheModeAndReplacesWhatALinkPointsTo) {
   write(at("real.pdf"), "old");
   chmod(at("real.pdf").c_str(), 0600);
   ASSERT_EQ(symlink("real.pdf", at("link.pdf").c_str()), 0);
