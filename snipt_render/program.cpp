@@ -24,6 +24,7 @@
 #include "snipt_render/gs_status.h"
 #include "snipt_render/options.h"
 #include "snipt_render/page_runs.h"
+#include "snipt_render/pdf_actions.h"
 #include "snipt_render/publish.h"
 #include "snipt_render/render.h"
 #include "snipt_render/share_files.h"
@@ -226,6 +227,16 @@ bool nearly_full(const std::string& path) {
   struct statvfs fs;
   if (statvfs(path.c_str(), &fs) != 0) return false;
   return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < (1ull << 20);
+}
+
+// A PDF that would make a viewer act on its own is not passed on.
+std::optional<failure> refuse_actions(const std::string& pdf, const std::string& source) {
+  auto verdict = find_actions_in_file(pdf);
+  if (!verdict || !verdict->readable) return failure{1, "gs could not render " + source};
+  if (!verdict->action.empty())
+    return failure{
+        1, source + ": the PDF would hold active content (/" + verdict->action + "): not written"};
+  return std::nullopt;
 }
 
 class render_run {
@@ -701,6 +712,9 @@ std::optional<failure> render_run::render_one(const work_directory& work, const 
   if (opts_.max_pages && pages > *opts_.max_pages)
     return failure{
         1, source_ + ": more than " + std::to_string(*opts_.max_pages) + " pages (--max-pages)"};
+  if (made == output_kind::pdf) {
+    if (auto problem = refuse_actions(work.gs_directory() + "/out.pdf", source_)) return problem;
+  }
   if (kind == output_kind::svg) return convert_to_svg(work, *pdftocairo, pages);
   if (made == output_kind::pdf) return place_made({work.gs_directory() + "/out.pdf"});
   std::vector<std::string> files;

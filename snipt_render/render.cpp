@@ -86,7 +86,13 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
       "-dFIXEDMEDIA"};
   bool transparent = opts.kind == output_kind::png && opts.transparent;
   if (opts.kind != output_kind::png) {
-    args.insert(args.end(), {"-sDEVICE=pdfwrite", "-sOutputFile=out.pdf"});
+    // No date, no /ID and no XMP packet (which holds a fresh uuid): one
+    // document always gives one PDF. Its objects stay in the open, with a
+    // plain cross-reference table, to be read for actions (newer gs packs
+    // them in streams unless told not to).
+    args.insert(args.end(),
+                {"-sDEVICE=pdfwrite", "-dOmitInfoDate", "-dOmitID", "-dOmitXMP",
+                 "-dWriteObjStms=false", "-dWriteXRefStm=false", "-sOutputFile=out.pdf"});
   } else {
     // Grid fitting of the TrueType outlines drops strokes of small glyphs.
     args.insert(args.end(), {transparent ? "-sDEVICE=pngalpha" : "-sDEVICE=pnggray",
