@@ -21,7 +21,9 @@ std::string pdf_of(const std::vector<std::string>& objects, const std::string& t
   pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
   for (std::size_t offset : offsets) {
     std::string digits = std::to_string(offset);
-    pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+    pdf.append(10 - digits.size(), '0');
+    pdf += digits;
+    pdf += " 00000 n \n";
   }
   pdf += "trailer\n" + trailer + "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return pdf;
@@ -65,9 +67,9 @@ TEST(FindActions, NamesTheFirstActionInAnObjectOrTheTrailer) {
 TEST(FindActions, ReadsNothingWithoutACrossReferenceTable) {
   std::string whole = pdf_of({catalog, pages}, trailer);
   std::string no_table = whole;
-  no_table.replace(no_table.find("xref\n0"), 4, "xraf");
+  no_table[no_table.find("xref\n0") + 2] = 'a';
   std::string far = whole;
-  far.replace(far.rfind("startxref\n") + 10, 1, "9");
+  far[far.rfind("startxref\n") + 10] = '9';
   for (const std::string& pdf : {std::string(), std::string("%PDF-1.7\n"), no_table, far})
     EXPECT_FALSE(find_actions(pdf).readable) << pdf;
 }
