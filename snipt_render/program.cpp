@@ -658,7 +658,9 @@ std::optional<failure> render_run::run() {
   run_setup setup;
   setup.self = "/proc/self/exe";
   setup.files = {*gs, *share + "/guard.ps", *share + "/prelude.ps", *share + "/transparent.ps"};
-  setup.args = gs_arguments(setup.files, opts_, work.map_directory());
+  // Every gs runs in a directory beside map/: the path from there holds no
+  // ':', at which gs splits -I, whatever TMPDIR holds.
+  setup.args = gs_arguments(setup.files, opts_, "../map");
   setup.gs_directory = work.gs_directory();
   setup.input = input;
   setup.first_bytes = start.bytes;

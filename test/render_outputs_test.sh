@@ -6,7 +6,7 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="same_pdf actions"
+checks="same_pdf actions colon_tmpdir"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 sample=$source/examples/kirinuki.sjis
@@ -47,6 +47,19 @@ check_actions() {
       [ ! -e "$work/active-1.svg" ] || fail "${action#*|}: SVG written"
     fi
   done
+}
+
+# gs splits its font map's directory at a ':': a TMPDIR of "DIR:" once had
+# it read DIR/cidfmap, outside the sandbox.
+check_colon_tmpdir() {
+  need gs ghostscript
+  mkdir "$work/evil" "$work/evil:"
+  printf '%%!PS\n(%s) (w) file closefile\n' "$work/written" > "$work/evil/cidfmap"
+  "$snipt" < "$sample" > "$work/doc.ps"
+  TMPDIR=$work/evil: "$render" -o "$work/doc.pdf" "$work/doc.ps" || fail "TMPDIR with a colon"
+  [ ! -e "$work/written" ] || fail "a cidfmap outside the work directory was run"
+  [ -s "$work/doc.pdf" ] || fail "no PDF"
+  expect_equal "left in TMPDIR" "" "$(ls -A "$work/evil:")"
 }
 
 case " $checks " in
