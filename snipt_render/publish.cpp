@@ -18,13 +18,18 @@ std::string beside(const std::string& target, const std::string& file) {
   return dir == "/" ? "/" + file : dir + "/" + file;
 }
 
-// A new empty file with a name of our own beside `target`, or the errno.
-std::pair<std::string, int> new_hidden_file(const std::string& target) {
-  std::string name = beside(target, ".snipt-render.XXXXXX");
-  int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return {"", errno};
-  close(fd);
-  return {name, 0};
+// A new empty file with a name of our own beside `target`, open for
+// writing; the descriptor is -1 and the errno given when there is none.
+struct hidden_file {
+  std::string name;
+  int fd = -1;
+  int error = 0;
+};
+hidden_file new_hidden_file(const std::string& target) {
+  hidden_file file{beside(target, ".snipt-render.XXXXXX")};
+  file.fd = mkostemp(file.name.data(), O_CLOEXEC);
+  if (file.fd < 0) file.error = errno;
+  return file;
 }
 
 // Copies the rest of `in` to `out`, retrying interrupted and short writes;
@@ -51,24 +56,6 @@ bool copy_all(int in, int out, int& error) {
   }
 }
 
-bool copy_file(const std::string& source, const std::string& destination, int& error) {
-  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    error = errno;
-    return false;
-  }
-  int out = open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (out < 0) {
-    error = errno;
-    close(in);
-    return false;
-  }
-  bool ok = copy_all(in, out, error);
-  if (close(out) != 0 && ok) ok = false, error = errno;
-  close(in);
-  return ok;
-}
-
 mode_t default_mode() {
   mode_t mask = umask(0);
   umask(mask);
@@ -78,7 +65,7 @@ mode_t default_mode() {
 placement_error write_error(const std::string& target, int error) {
   if (error == ENOSPC || error == EDQUOT)
     return {"no space left in the output directory " + directory_of(target)};
-  if (error == EACCES || error == EPERM || error == EROFS)
+  if (error == EACCES || error == EROFS)
     return {"cannot write to directory " + directory_of(target)};
   return {"cannot write " + target + ": " + std::strerror(error)};
 }
@@ -91,18 +78,58 @@ struct move {
   bool placed = false;
 };
 
-// A hard link to `target` under a new hidden name, or "" when there is no
-// file to keep.
-std::optional<std::string> keep_old(const std::string& target, int& error) {
-  auto [name, e] = new_hidden_file(target);
-  if (e != 0) {
-    error = e;
+// A second name of `target`, to put back if the set cannot be placed: a
+// hard link, or a copy with its mode where the file system has no links.
+std::optional<std::string> keep_old(const std::string& target, mode_t mode, int& error) {
+  hidden_file kept = new_hidden_file(target);
+  if (kept.fd < 0) {
+    error = kept.error;
     return std::nullopt;
   }
-  unlink(name.c_str());
-  if (link(target.c_str(), name.c_str()) == 0) return name;
-  error = errno;
+  close(kept.fd);
+  unlink(kept.name.c_str());
+  if (link(target.c_str(), kept.name.c_str()) == 0) return kept.name;
+  kept = new_hidden_file(target);
+  if (kept.fd < 0) {
+    error = kept.error;
+    return std::nullopt;
+  }
+  int old = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  bool ok = old >= 0 && copy_all(old, kept.fd, error);
+  if (old < 0) error = errno;
+  if (ok && fchmod(kept.fd, mode) != 0) ok = false, error = errno;
+  if (old >= 0) close(old);
+  if (close(kept.fd) != 0 && ok) ok = false, error = errno;
+  if (ok) return kept.name;
+  unlink(kept.name.c_str());
   return std::nullopt;
+}
+
+// The finished file `source` under the hidden name `staged`, with `mode`:
+// renamed there, or copied through the staged file's own descriptor when it
+// lies on another file system. A name in a directory others may write is
+// never opened again: what stands there may have been swapped.
+int stage(const std::string& source, hidden_file& staged, mode_t mode) {
+  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  int error = 0;
+  int written = in;
+  if (rename(source.c_str(), staged.name.c_str()) != 0) {
+    error = errno;
+    if (error == EXDEV) {
+      error = 0;
+      written = staged.fd;
+      copy_all(in, staged.fd, error);
+    }
+  }
+  if (error == 0 && fchmod(written, mode) != 0) error = errno;
+  // The name must still lead to the file written, not to one put there.
+  struct stat made, there;
+  if (error == 0 && (fstat(written, &made) != 0 || lstat(staged.name.c_str(), &there) != 0 ||
+                     made.st_ino != there.st_ino || made.st_dev != there.st_dev))
+    error = EEXIST;
+  close(in);
+  return error;
 }
 
 void undo(std::vector<move>& moves, std::vector<std::pair<std::string, std::string>>& moved_away) {
@@ -161,36 +188,35 @@ std::optional<placement_error> place_all(const std::vector<finished_file>& files
     bool exists = stat(m.target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return fail(write_error(file.target, errno));
     if (exists && S_ISDIR(old.st_mode)) return fail({file.target + ": is a directory"});
-    auto [staged, error] = new_hidden_file(m.target);
-    if (error != 0) return fail(write_error(m.target, error));
-    m.staged = staged;
+    hidden_file staged = new_hidden_file(m.target);
+    if (staged.fd < 0) return fail(write_error(m.target, staged.error));
+    m.staged = staged.name;
     moves.push_back(m);
     move& added = moves.back();
-    if (rename(file.source.c_str(), added.staged.c_str()) != 0) {
-      if (errno != EXDEV) return fail(write_error(added.target, errno));
-      int copy_error = 0;
-      if (!copy_file(file.source, added.staged, copy_error))
-        return fail(write_error(added.target, copy_error));
-    }
     mode_t mode = exists ? (old.st_mode & 07777) : default_mode();
-    if (chmod(added.staged.c_str(), mode) != 0) return fail(write_error(added.target, errno));
+    int error = stage(file.source, staged, mode);
+    close(staged.fd);
+    if (error == EEXIST)
+      return fail({"cannot write " + added.target + ": its staged file was replaced"});
+    if (error != 0) return fail(write_error(added.target, error));
     if (exists && S_ISREG(old.st_mode)) {
       int keep_error = 0;
-      auto backup = keep_old(added.target, keep_error);
+      auto backup = keep_old(added.target, mode, keep_error);
       if (!backup) return fail(write_error(added.target, keep_error));
       added.backup = *backup;
     }
     if (stop()) return fail({""});
   }
   for (const std::string& name : stale) {
-    auto [away, error] = new_hidden_file(name);
-    if (error != 0) return fail(write_error(name, error));
-    if (rename(name.c_str(), away.c_str()) != 0) {
+    hidden_file away = new_hidden_file(name);
+    if (away.fd < 0) return fail(write_error(name, away.error));
+    close(away.fd);
+    if (rename(name.c_str(), away.name.c_str()) != 0) {
       int e = errno;
-      unlink(away.c_str());
+      unlink(away.name.c_str());
       return fail(write_error(name, e));
     }
-    moved_away.emplace_back(name, away);
+    moved_away.emplace_back(name, away.name);
   }
   // Placing: each rename replaces one file whole; a failure or a stop
   // between two of them puts the earlier files back.

@@ -134,7 +134,53 @@ TEST_F(Publish, KeepsTheModeAndReplacesWhatALinkPointsTo) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
-TEST(ResolveTarget, FollowsChainsOfLinks) {
+TEST_F(Publish, GivesANewFileTheModeTheUmaskLeaves) {
+  for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    mode_t saved = umask(mask);
+    write(made("out.pdf"), "new");
+    auto error = place_all({{made("out.pdf"), at("new.pdf")}}, {}, never);
+    umask(saved);
+    ASSERT_FALSE(error) << error->message;
+    struct stat st;
+    ASSERT_EQ(stat(at("new.pdf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << "umask " << mask;
+    unlink(at("new.pdf").c_str());
+  }
+}
+
+TEST_F(Publish, LeavesNoDescriptorOpen) {
+  auto open_descriptors = [] {
+    int n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (readdir(d) != nullptr) ++n;
+    closedir(d);
+    return n;
+  };
+  int before = open_descriptors();
+  old_pages(2);
+  auto placed = place_all(new_pages(3), {}, never);
+  EXPECT_FALSE(placed);
+  mkdir(at("out-4.png").c_str(), 0755);
+  auto failed = place_all(new_pages(4), {}, never);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST_F(Publish, FollowsChainsOfLinks) {
+  ASSERT_EQ(mkdir(at("sub").c_str(), 0755), 0);
+  // a -> sub/b -> c (beside b) -> the absolute name of d
+  ASSERT_EQ(symlink("sub/b", at("a").c_str()), 0);
+  ASSERT_EQ(symlink("c", at("sub/b").c_str()), 0);
+  ASSERT_EQ(symlink(at("d").c_str(), at("sub/c").c_str()), 0);
+  EXPECT_EQ(resolve_target(at("a")), at("d"));
+  // A loop ends at one of its links.
+  ASSERT_EQ(symlink("loop-2", at("loop-1").c_str()), 0);
+  ASSERT_EQ(symlink("loop-1", at("loop-2").c_str()), 0);
+  std::string end = resolve_target(at("loop-1"));
+  EXPECT_TRUE(end == at("loop-1") || end == at("loop-2")) << end;
+}
+
+TEST(ResolveTarget, EndsAtANameThatIsNoLink) {
   EXPECT_EQ(resolve_target("/nonexistent/x.pdf"), "/nonexistent/x.pdf");
   EXPECT_EQ(directory_of("x.pdf"), ".");
   EXPECT_EQ(directory_of("/x.pdf"), "/");

@@ -6,13 +6,14 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="same_pdf actions colon_tmpdir"
+checks="same_pdf actions colon_tmpdir staged_swap no_hard_links immutable_page"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 sample=$source/examples/kirinuki.sjis
 
 . "${0%/*}/checks.sh"
 work=$tmp
+shim=${snipt%/*}/libfault_shim.so
 
 check_same_pdf() {
   need gs ghostscript
@@ -60,6 +61,57 @@ check_colon_tmpdir() {
   [ ! -e "$work/written" ] || fail "a cidfmap outside the work directory was run"
   [ -s "$work/doc.pdf" ] || fail "no PDF"
   expect_equal "left in TMPDIR" "" "$(ls -A "$work/evil:")"
+}
+
+# A racer with write access to the output directory swaps the staged file
+# for a link to a file of the user's: the PDF must not go into it.
+check_staged_swap() {
+  need gs ghostscript
+  "$snipt" < "$sample" > "$work/doc.ps"
+  echo mine > "$work/victim"
+  echo old > "$work/out.pdf"
+  status=0
+  env LD_PRELOAD="$shim" SNIPT_FAULT=stage-swap SNIPT_FAULT_VICTIM="$work/victim" \
+    "$render" -o "$work/out.pdf" "$work/doc.ps" 2> "$work/err" || status=$?
+  expect_equal "status" 1 "$status"
+  expect_equal "message" "snipt-render: cannot write $work/out.pdf: its staged file was replaced" \
+    "$(cat "$work/err")"
+  [ "$(cat "$work/victim")" = mine ] || fail "the PDF went into the linked file"
+  expect_equal "the output" old "$(cat "$work/out.pdf")"
+  expect_equal "left beside it" "" "$(ls -A "$work" | grep '^\.snipt-render' || true)"
+}
+
+# Where link() fails, an existing output is still replaced.
+check_no_hard_links() {
+  need gs ghostscript
+  "$snipt" < "$sample" > "$work/doc.ps"
+  echo old > "$work/out.pdf"
+  echo old > "$work/out-1.png"
+  for out in out.pdf out.png; do
+    env LD_PRELOAD="$shim" SNIPT_FAULT=link-eperm "$render" -o "$work/$out" "$work/doc.ps" ||
+      fail "$out: not replaced without hard links"
+  done
+  expect_equal "PDF" "%PDF-" "$(head -c 5 "$work/out.pdf")"
+  expect_equal "PNG" "PNG" "$(head -c 4 "$work/out-1.png" | tail -c 3)"
+  expect_equal "left beside them" "" "$(ls -A "$work" | grep '^\.snipt-render' || true)"
+}
+
+# A page that may not be replaced is named, with the reason.
+check_immutable_page() {
+  need gs ghostscript
+  "$snipt" < "$sample" > "$work/doc.ps"
+  echo old > "$work/out-2.png"
+  if ! chattr +i "$work/out-2.png" 2> /dev/null; then
+    echo "SKIP: cannot make a file immutable here (no CAP_LINUX_IMMUTABLE)" >&2
+    return
+  fi
+  status=0
+  "$render" -o "$work/out.png" "$work/doc.ps" 2> "$work/err" || status=$?
+  chattr -i "$work/out-2.png"
+  expect_equal "status" 1 "$status"
+  expect_equal "message" "snipt-render: cannot write $work/out-2.png: Operation not permitted" \
+    "$(cat "$work/err")"
+  [ ! -e "$work/out-1.png" ] || fail "page 1 placed without page 2"
 }
 
 case " $checks " in
