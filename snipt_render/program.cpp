@@ -248,6 +248,8 @@ class render_run {
 
  private:
   std::optional<failure> check_output();
+  // The PDF goes to the descriptor `fd`.
+  std::optional<failure> check_stream(int fd);
   std::variant<std::vector<chosen_font>, std::string> find_fonts() const;
   std::optional<failure> place(const std::vector<std::string>& made);
   std::optional<failure> ended(run_end end, int error, const std::vector<std::string>& fonts);
@@ -269,6 +271,7 @@ class render_run {
   int signal_fd_;
   int signal_ = 0;
   bool stream_ = false;  // the output is written as a stream, not replaced
+  int stream_fd_ = -1;   // the descriptor the PDF goes to, when the output names one
   std::string source_;   // the input's name in messages
   std::string parent_;   // the temporary directory
   std::size_t jobs_ = 1;
@@ -276,17 +279,17 @@ class render_run {
 };
 
 std::optional<failure> render_run::check_output() {
-  if (opts_.output.empty()) {
-    if (isatty(STDOUT_FILENO))
-      return failure{2, "a PDF is not written to a terminal: give -o OUT.pdf or redirect it"};
-    return std::nullopt;
+  if (opts_.output.empty()) return check_stream(STDOUT_FILENO);
+  if (auto fd = named_descriptor(opts_.output)) {
+    if (is_page_set(opts_.kind))
+      return failure{2, "pages are files, not a stream: " + opts_.output};
+    return check_stream(*fd);
   }
-  // The kernel follows the links of a name such as /dev/stdout, which a
-  // path cannot; a name in /dev is a stream whatever it leads to.
+  // A regular file is replaced whole, wherever it lies; anything else but
+  // a directory (a FIFO, a device) is written as a stream.
   struct stat st;
   bool exists = stat(opts_.output.c_str(), &st) == 0;
-  bool stream = !is_page_set(opts_.kind) && exists && !S_ISDIR(st.st_mode) &&
-                (!S_ISREG(st.st_mode) || opts_.output.starts_with("/dev/"));
+  bool stream = !is_page_set(opts_.kind) && exists && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
   // A stream needs no extension and gets a PDF.
   if (!opts_.kind && !stream)
     return failure{2, "output name must end in .pdf, .png or .svg: " + opts_.output};
@@ -309,6 +312,19 @@ std::optional<failure> render_run::check_output() {
   return std::nullopt;
 }
 
+std::optional<failure> render_run::check_stream(int fd) {
+  std::string name = fd == STDOUT_FILENO ? "standard output" : opts_.output;
+  int flags = fcntl(fd, F_GETFL);
+  // A descriptor closed when the program started holds a placeholder open
+  // for reading only.
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+    return failure{1, name + " is not open for writing"};
+  if (isatty(fd))
+    return failure{2, "a PDF is not written to a terminal: give -o OUT.pdf or redirect it"};
+  stream_fd_ = fd;
+  return std::nullopt;
+}
+
 // fc-match from the caller's PATH, with the caller's fontconfig settings:
 // the fonts are the user's own.
 std::variant<std::vector<chosen_font>, std::string> render_run::find_fonts() const {
@@ -324,10 +340,10 @@ std::optional<failure> render_run::place(const std::vector<std::string>& made) {
   auto stop = [] { return signal_seen != 0; };
   if (!is_page_set(opts_.kind)) {
     const std::string& pdf = made.front();
-    if (opts_.output.empty()) {
-      if (!copy_to_descriptor(pdf, STDOUT_FILENO))
-        return failure{1, "write error on standard output"};
-      return std::nullopt;
+    if (stream_fd_ >= 0) {
+      if (copy_to_descriptor(pdf, stream_fd_)) return std::nullopt;
+      if (stream_fd_ == STDOUT_FILENO) return failure{1, "write error on standard output"};
+      return failure{1, "cannot write " + opts_.output + ": " + std::strerror(errno)};
     }
     if (stream_) {
       int fd = open(opts_.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -587,7 +603,9 @@ std::optional<failure> render_run::run() {
   jobs_ = opts_.jobs ? static_cast<std::size_t>(*opts_.jobs) : default_jobs();
 
   int input = STDIN_FILENO;
-  if (opts_.input != "-") {
+  auto named = named_descriptor(opts_.input);
+  if (named) input = *named;
+  if (opts_.input != "-" && !named) {
     struct stat st;
     if (stat(opts_.input.c_str(), &st) != 0 && errno == ENOENT)
       return failure{1, opts_.input + ": no such file"};
@@ -601,9 +619,9 @@ std::optional<failure> render_run::run() {
   struct input_closer {
     int fd;
     ~input_closer() {
-      if (fd != STDIN_FILENO) close(fd);
+      if (fd >= 0) close(fd);
     }
-  } closer{input};
+  } closer{opts_.input != "-" && !named ? input : -1};
 
   const char* path_variable = std::getenv("PATH");
   std::string path = path_variable != nullptr ? path_variable : "/usr/bin:/bin";

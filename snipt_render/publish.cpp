@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -231,12 +232,27 @@ std::optional<placement_error> place_all(const std::vector<finished_file>& files
   return std::nullopt;
 }
 
+std::optional<int> named_descriptor(const std::string& name) {
+  if (name == "/dev/stdin") return 0;
+  if (name == "/dev/stdout") return 1;
+  if (name == "/dev/stderr") return 2;
+  for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+    std::string_view digits = std::string_view(name).substr(prefix.size());
+    int fd = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+    if (error == std::errc() && end == digits.data() + digits.size() && digits[0] != '+') return fd;
+  }
+  return std::nullopt;
+}
+
 bool copy_to_descriptor(const std::string& source, int fd) {
   int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   int error = 0;
   bool ok = copy_all(in, fd, error);
   close(in);
+  errno = error;
   return ok;
 }
 

@@ -37,7 +37,14 @@ std::optional<placement_error> place_all(const std::vector<finished_file>& files
                                          const std::vector<std::string>& stale,
                                          const std::function<bool()>& stop);
 
-// Writes the file `source` to the descriptor `fd`; false on a write error.
+// The descriptor a name such as /dev/stdout, /dev/fd/N or /proc/self/fd/N
+// stands for. Opened again by name it would be a new file description:
+// written from byte 0 of a file opened for appending, or not opened at all
+// on a socket.
+std::optional<int> named_descriptor(const std::string& name);
+
+// Writes the file `source` to the descriptor `fd`; false on a write error,
+// with errno set.
 bool copy_to_descriptor(const std::string& source, int fd);
 
 }  // namespace snipt_render

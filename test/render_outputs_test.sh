@@ -6,7 +6,7 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="same_pdf actions colon_tmpdir staged_swap no_hard_links immutable_page"
+checks="same_pdf actions colon_tmpdir staged_swap no_hard_links immutable_page descriptors"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 sample=$source/examples/kirinuki.sjis
@@ -112,6 +112,49 @@ check_immutable_page() {
   expect_equal "message" "snipt-render: cannot write $work/out-2.png: Operation not permitted" \
     "$(cat "$work/err")"
   [ ! -e "$work/out-1.png" ] || fail "page 1 placed without page 2"
+}
+
+# Names of descriptors are the descriptors: a file opened for appending is
+# appended to, a socket is read; a regular file is replaced whole wherever
+# it lies; a closed standard output is refused.
+check_descriptors() {
+  need gs ghostscript
+  need python3 python3
+  "$snipt" < "$sample" > "$work/doc.ps"
+  "$render" -o "$work/plain.pdf" "$work/doc.ps" || fail "plain PDF"
+  for name in /dev/stdout /dev/fd/5 /proc/self/fd/5; do
+    echo head > "$work/appended"
+    "$render" -o "$name" "$work/doc.ps" >> "$work/appended" 5>> "$work/appended" ||
+      fail "$name: not written"
+    { echo head; cat "$work/plain.pdf"; } | cmp -s - "$work/appended" || fail "$name: not appended"
+  done
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    old=/dev/shm/snipt-render-test.$$.pdf
+    head -c 1048576 /dev/zero > "$old"
+    before=$(ls -i "$old")
+    "$render" -o "$old" "$work/doc.ps" || fail "/dev/shm: not written"
+    cmp -s "$old" "$work/plain.pdf" || fail "/dev/shm: not the PDF alone"
+    [ "$(ls -i "$old")" != "$before" ] || fail "/dev/shm: written in place"
+    rm -f "$old"
+  fi
+  for name in "" /dev/stdout; do
+    status=0
+    "$render" ${name:+-o "$name"} "$work/doc.ps" 2> "$work/err" >&- || status=$?
+    expect_equal "closed standard output ${name:-(default)}: status" 1 "$status"
+    expect_equal "closed standard output ${name:-(default)}: message" \
+      "snipt-render: standard output is not open for writing" "$(cat "$work/err")"
+  done
+  python3 - "$render" "$work" << 'PY' || fail "/dev/stdin on a socket"
+import socket, subprocess, sys
+render, work = sys.argv[1], sys.argv[2]
+ours, theirs = socket.socketpair()
+run = subprocess.Popen([render, "-o", work + "/socket.pdf", "/dev/stdin"], stdin=theirs)
+theirs.close()
+ours.sendall(open(work + "/doc.ps", "rb").read())
+ours.shutdown(socket.SHUT_WR)
+sys.exit(run.wait())
+PY
+  cmp -s "$work/socket.pdf" "$work/plain.pdf" || fail "/dev/stdin on a socket: not the PDF"
 }
 
 case " $checks " in
