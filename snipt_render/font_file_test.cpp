@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "snipt_render/chosen_fonts.h"
+
 namespace snipt_render {
 namespace {
 
@@ -305,8 +307,10 @@ TEST(ParseFcMatch, TakesTheNumberAndTheWholeFileName) {
 
 // fc-match itself, with only the variables fontconfig reads.
 program_output real_fc_match(const std::vector<std::string>& argv) {
-  std::vector<std::string> args(argv.begin() + 1, argv.end());
-  return run_for_output("/usr/bin/fc-match", args, {"PATH=/usr/bin:/bin", "HOME=/nonexistent"});
+  supervision setup;
+  setup.launcher = SNIPT_RENDER_BINARY;
+  supervision_result ran;
+  return fc_match_runner("/usr/bin", {"PATH=/usr/bin:/bin", "HOME=/nonexistent"}, setup, ran)(argv);
 }
 
 struct find_case {
@@ -338,22 +342,6 @@ TEST(FindFont, TakesAFileOrAsksFontconfig) {
   auto fallback = find_font("No Such Family", real_fc_match);
   ASSERT_TRUE(std::holds_alternative<font_file>(fallback));
   EXPECT_EQ(find_font("-h", real_fc_match), fallback);
-}
-
-TEST(RunForOutput, GivesOutputStatusAndStartFailure) {
-  program_output echo = run_for_output("/bin/sh", {"-c", "printf '%s' \"$X\"; exit 3"}, {"X=a b"});
-  EXPECT_EQ(echo.spawn_error, 0);
-  EXPECT_EQ(echo.status, 3);
-  EXPECT_EQ(echo.out, "a b");
-
-  program_output lots = run_for_output("/bin/sh", {"-c", "head -c 1000000 /dev/zero"}, {});
-  EXPECT_EQ(lots.status, 0);
-  EXPECT_EQ(lots.out, std::string(64 * 1024, '\0'));
-
-  program_output killed = run_for_output("/bin/sh", {"-c", "kill -9 $$"}, {});
-  EXPECT_EQ(killed.status, -1);
-
-  EXPECT_EQ(run_for_output("/no/such/program", {}, {}).spawn_error, ENOENT);
 }
 
 }  // namespace

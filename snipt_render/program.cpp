@@ -18,9 +18,9 @@
 #include <variant>
 #include <vector>
 
+#include "snipt_render/child_process.h"
 #include "snipt_render/chosen_fonts.h"
 #include "snipt_render/document_scan.h"
-#include "snipt_render/gs_process.h"
 #include "snipt_render/gs_status.h"
 #include "snipt_render/options.h"
 #include "snipt_render/page_runs.h"
@@ -28,7 +28,7 @@
 #include "snipt_render/publish.h"
 #include "snipt_render/render.h"
 #include "snipt_render/share_files.h"
-#include "snipt_render/workers.h"
+#include "snipt_render/supervisor.h"
 
 #ifndef SNIPT_VERSION
 #error "SNIPT_VERSION is set by the build"
@@ -175,37 +175,12 @@ std::optional<std::uint64_t> total_pages(int fd) {
   return declared_pages(head + "\n" + tail);
 }
 
-// Reads the first bytes of the input: enough to tell PostScript, or all
-// there is. A signal stops the wait.
+// The first bytes of the input: enough to tell PostScript, or all there
+// is.
 struct first_read {
   std::string bytes;
   bool at_end = false;
-  bool error = false;
-  int signal = 0;
 };
-first_read read_start(int fd, int signal_fd) {
-  first_read result;
-  char buffer[1 << 16];
-  while (classify_start(result.bytes, result.at_end) == document_start::too_short) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) {
-      int signo = 0;
-      if (read(signal_fd, &signo, sizeof signo) == sizeof signo) {
-        result.signal = signo;
-        return result;
-      }
-      continue;
-    }
-    if (n < 0) {
-      result.error = true;
-      result.at_end = true;
-      return result;
-    }
-    if (n == 0) result.at_end = true;
-    result.bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return result;
-}
 
 // The whole of the file `fd` from its start.
 bool read_whole(int fd, std::string& text) {
@@ -241,7 +216,8 @@ std::optional<failure> refuse_actions(const std::string& pdf, const std::string&
 
 class render_run {
  public:
-  render_run(const options& opts, int signal_fd) : opts_(opts), signal_fd_(signal_fd) {}
+  render_run(const options& opts, int signal_fd, std::int64_t deadline_ms)
+      : opts_(opts), signal_fd_(signal_fd), deadline_ms_(deadline_ms) {}
   // The exit status; a signal is returned in `signal_`.
   std::optional<failure> run();
   int signal() const { return signal_; }
@@ -250,16 +226,20 @@ class render_run {
   std::optional<failure> check_output();
   // The PDF goes to the descriptor `fd`.
   std::optional<failure> check_stream(int fd);
-  std::variant<std::vector<chosen_font>, std::string> find_fonts() const;
+  std::variant<std::vector<chosen_font>, std::string> find_fonts();
+  std::optional<failure> read_start(int input, first_read& start);
   std::optional<failure> place(const std::vector<std::string>& made);
-  std::optional<failure> ended(run_end end, int error, const std::vector<std::string>& fonts);
+  std::optional<failure> copy_out(const std::string& file, int fd, const std::string& name);
+  supervision watched() const;
+  std::optional<failure> ended(const supervision_result& ran, const std::string& child);
   failure gs_failed(const std::string& directory) const;
   std::optional<failure> spool(int input, const first_read& start, int to, document_scan& scan,
                                page_scan& pages, bool& whole);
-  std::optional<failure> render_one(const work_directory& work, const run_setup& setup,
+  std::optional<failure> render_one(const work_directory& work, const std::string& gs_program,
+                                    int input, const std::string& first_bytes,
                                     const std::optional<std::string>& pdftocairo);
-  std::optional<failure> render_pages(const work_directory& work, const run_setup& single,
-                                      const first_read& start);
+  std::optional<failure> render_pages(const work_directory& work, const std::string& gs_program,
+                                      int input, const first_read& start);
   std::optional<failure> convert_to_svg(const work_directory& work, const std::string& pdftocairo,
                                         std::uint64_t pages);
   // The pages after the checks of their number, or the PDF, put in place;
@@ -276,6 +256,8 @@ class render_run {
   std::string parent_;   // the temporary directory
   std::size_t jobs_ = 1;
   std::int64_t deadline_ms_ = -1;
+  std::vector<std::string> gs_args_;
+  std::function<void(std::uint64_t)> on_page_;
 };
 
 std::optional<failure> render_run::check_output() {
@@ -327,34 +309,55 @@ std::optional<failure> render_run::check_stream(int fd) {
 
 // fc-match from the caller's PATH, with the caller's fontconfig settings:
 // the fonts are the user's own.
-std::variant<std::vector<chosen_font>, std::string> render_run::find_fonts() const {
+std::variant<std::vector<chosen_font>, std::string> render_run::find_fonts() {
   const char* path_variable = std::getenv("PATH");
   std::vector<std::string> caller;
   for (char** entry = environ; *entry != nullptr; ++entry) caller.emplace_back(*entry);
-  return choose_fonts(opts_.mincho, opts_.gothic,
-                      fc_match_runner(path_variable != nullptr ? path_variable : "/usr/bin:/bin",
-                                      fontconfig_environment(caller)));
+  supervision setup = watched();
+  supervision_result last;
+  auto chosen =
+      choose_fonts(opts_.mincho, opts_.gothic,
+                   fc_match_runner(path_variable != nullptr ? path_variable : "/usr/bin:/bin",
+                                   fontconfig_environment(caller), setup, last));
+  if (last.end != run_end::finished && last.end != run_end::not_started) {
+    if (auto problem = ended(last, "fc-match")) return problem->message;
+  }
+  return chosen;
+}
+
+// Writes the file to the descriptor, blocking or not, within the deadline.
+std::optional<failure> render_run::copy_out(const std::string& file, int fd,
+                                            const std::string& name) {
+  int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return failure{1, "cannot read the temporary directory " + parent_};
+  supervision setup = watched();
+  setup.stream = in;
+  setup.sink = fd;
+  supervision_result ran = supervise({}, setup);
+  close(in);
+  if (auto problem = ended(ran, "")) return problem;
+  if (signal_ != 0) return std::nullopt;
+  if (ran.sink_error != 0 || ran.stream_error)
+    return failure{1, name == "standard output"
+                          ? "write error on standard output"
+                          : "cannot write " + name + ": " + std::strerror(ran.sink_error)};
+  return std::nullopt;
 }
 
 std::optional<failure> render_run::place(const std::vector<std::string>& made) {
   auto stop = [] { return signal_seen != 0; };
   if (!is_page_set(opts_.kind)) {
     const std::string& pdf = made.front();
-    if (stream_fd_ >= 0) {
-      if (copy_to_descriptor(pdf, stream_fd_)) return std::nullopt;
-      if (stream_fd_ == STDOUT_FILENO) return failure{1, "write error on standard output"};
-      return failure{1, "cannot write " + opts_.output + ": " + std::strerror(errno)};
-    }
+    if (stream_fd_ >= 0)
+      return copy_out(pdf, stream_fd_,
+                      stream_fd_ == STDOUT_FILENO ? "standard output" : opts_.output);
     if (stream_) {
       int fd = open(opts_.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-      if (fd < 0 || !copy_to_descriptor(pdf, fd)) {
-        int error = errno;
-        if (fd >= 0) close(fd);
-        return failure{1, "cannot write " + opts_.output + ": " + std::strerror(error)};
-      }
-      if (close(fd) != 0)
+      if (fd < 0) return failure{1, "cannot write " + opts_.output + ": " + std::strerror(errno)};
+      auto problem = copy_out(pdf, fd, opts_.output);
+      if (close(fd) != 0 && !problem)
         return failure{1, "cannot write " + opts_.output + ": " + std::strerror(errno)};
-      return std::nullopt;
+      return problem;
     }
     if (auto error = place_all({{pdf, opts_.output}}, {}, stop)) return failure{1, error->message};
     return std::nullopt;
@@ -376,13 +379,13 @@ std::optional<failure> render_run::place(const std::vector<std::string>& made) {
 
 // The failure of a run that did not end on its own; none for a signal,
 // which is kept in signal_, or for a run that finished.
-std::optional<failure> render_run::ended(run_end end, int error,
-                                         const std::vector<std::string>& fonts) {
-  switch (end) {
+std::optional<failure> render_run::ended(const supervision_result& ran, const std::string& child) {
+  switch (ran.end) {
     case run_end::signalled:
+      signal_ = ran.signal;
       return std::nullopt;
     case run_end::missing:
-      return failure{1, missing_fonts_message(fonts)};
+      return failure{1, missing_fonts_message(ran.fonts)};
     case run_end::timed_out:
       return failure{1, source_ + ": not rendered within " +
                             std::to_string(*opts_.timeout_seconds) + " seconds (--timeout)"};
@@ -390,10 +393,35 @@ std::optional<failure> render_run::ended(run_end end, int error,
       return failure{
           1, source_ + ": more than " + std::to_string(*opts_.max_pages) + " pages (--max-pages)"};
     case run_end::not_started:
-      return failure{1, "cannot start gs: " + std::string(std::strerror(error))};
+      return failure{1, "cannot start " + child + ": " + std::string(std::strerror(ran.error))};
     case run_end::finished:
       break;
   }
+  return std::nullopt;
+}
+
+// How every child of this run is watched.
+supervision render_run::watched() const {
+  supervision setup;
+  setup.signal_fd = signal_fd_;
+  setup.deadline_ms = deadline_ms_;
+  if (opts_.max_memory_mib) setup.address_space_bytes = *opts_.max_memory_mib << 20;
+  setup.on_message = [](std::string_view text) { say_line(std::string(text)); };
+  return setup;
+}
+
+// Reads the first bytes of the input.
+std::optional<failure> render_run::read_start(int input, first_read& start) {
+  supervision setup = watched();
+  setup.stream = input;
+  setup.take = [&start](std::string_view piece) {
+    start.bytes.append(piece);
+    return classify_start(start.bytes, false) == document_start::too_short;
+  };
+  supervision_result ran = supervise({}, setup);
+  start.at_end = ran.stream_ended;
+  if (auto problem = ended(ran, "")) return problem;
+  if (ran.stream_error) return failure{1, source_ + ": cannot read"};
   return std::nullopt;
 }
 
@@ -414,7 +442,9 @@ failure render_run::gs_failed(const std::string& directory) const {
 std::optional<failure> render_run::spool(int input, const first_read& start, int to,
                                          document_scan& scan, page_scan& pages, bool& whole) {
   whole = false;
-  auto put = [&](std::string_view piece) -> std::optional<failure> {
+  std::optional<failure> problem;
+  bool decided = false;  // the header names neither program
+  auto put = [&](std::string_view piece) {
     scan.add(piece);
     pages.add(piece);
     for (std::size_t done = 0; done < piece.size();) {
@@ -422,45 +452,33 @@ std::optional<failure> render_run::spool(int input, const first_read& start, int
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) {
         if (errno == ENOSPC || errno == EDQUOT)
-          return failure{1, "no space left in the temporary directory " + parent_};
-        return failure{
-            1, "cannot write in the temporary directory " + parent_ + ": " + std::strerror(errno)};
+          problem = failure{1, "no space left in the temporary directory " + parent_};
+        else
+          problem = failure{1, "cannot write in the temporary directory " + parent_ + ": " +
+                                   std::strerror(errno)};
+        return false;
       }
       done += static_cast<std::size_t>(w);
     }
-    return std::nullopt;
-  };
-  if (auto problem = put(start.bytes)) return problem;
-  std::vector<char> buffer(1 << 16);
-  for (bool at_end = start.at_end; !at_end;) {
-    if (!scan.in_header() && !scan.made_by_snipt()) return std::nullopt;
+    if (!scan.in_header() && !scan.made_by_snipt()) decided = true;
     // Each page of a snipt document is one page out.
     if (opts_.max_pages && scan.made_by_snipt() && pages.pages_seen() > *opts_.max_pages)
-      return ended(run_end::too_many_pages, 0, {});
-    pollfd fds[] = {{signal_fd_, POLLIN, 0}, {input, POLLIN, 0}};
-    int wait_ms = -1;
-    if (deadline_ms_ >= 0) {
-      std::int64_t left = deadline_ms_ - monotonic_ms();
-      wait_ms = left <= 0 ? 0 : static_cast<int>(left < 1'000'000 ? left : 1'000'000);
-    }
-    int n = poll(fds, 2, wait_ms);
-    if (n < 0 && errno != EINTR) return failure{1, source_ + ": cannot read"};
-    if (deadline_ms_ >= 0 && monotonic_ms() >= deadline_ms_)
-      return ended(run_end::timed_out, 0, {});
-    int signo = 0;
-    if (read(signal_fd_, &signo, sizeof signo) == sizeof signo) {
-      signal_ = signo;
-      return std::nullopt;
-    }
-    if (n <= 0) continue;
-    ssize_t r = read(input, buffer.data(), buffer.size());
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return failure{1, source_ + ": cannot read"};
-    if (r == 0) break;
-    if (auto problem = put(std::string_view(buffer.data(), static_cast<std::size_t>(r))))
-      return problem;
+      problem = failure{
+          1, source_ + ": more than " + std::to_string(*opts_.max_pages) + " pages (--max-pages)"};
+    return !problem && !decided;
+  };
+  if (!put(start.bytes) || start.at_end) {
+    whole = !problem && !decided;
+    return problem;
   }
-  whole = true;
+  supervision setup = watched();
+  setup.stream = input;
+  setup.take = put;
+  supervision_result ran = supervise({}, setup);
+  if (problem) return problem;
+  if (auto stopped = ended(ran, "")) return stopped;
+  if (ran.stream_error) return failure{1, source_ + ": cannot read"};
+  whole = ran.stream_ended && !decided;
   return std::nullopt;
 }
 
@@ -468,7 +486,8 @@ std::optional<failure> render_run::spool(int input, const first_read& start, int
 // directory, cut into runs of pages, each run rendered with the prolog and
 // the trailer in a directory of its own. A document whose pages may not
 // stand alone goes to one gs as it is read.
-std::optional<failure> render_run::render_pages(const work_directory& work, const run_setup& single,
+std::optional<failure> render_run::render_pages(const work_directory& work,
+                                                const std::string& gs_program, int input,
                                                 const first_read& start) {
   std::string spooled = work.path() + "/document.ps";
   int fd = open(spooled.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -480,17 +499,13 @@ std::optional<failure> render_run::render_pages(const work_directory& work, cons
   document_scan scan;
   page_scan page_comments;
   bool whole = false;
-  if (auto problem = spool(single.input, start, fd, scan, page_comments, whole)) return problem;
+  if (auto problem = spool(input, start, fd, scan, page_comments, whole)) return problem;
   if (signal_ != 0) return std::nullopt;
   if (!whole) {
-    run_setup streamed = single;
     std::string header;
     if (!read_whole(fd, header))
       return failure{1, "cannot read the temporary directory " + parent_};
-    streamed.first_bytes = header;
-    document_scan rescan;
-    streamed.scan = &rescan;
-    return render_one(work, streamed, std::nullopt);
+    return render_one(work, gs_program, input, header, std::nullopt);
   }
   if (scan.promises_trailer() && !scan.ends_with_trailer())
     return failure{1, "the document is incomplete: its writer failed or was stopped"};
@@ -501,31 +516,33 @@ std::optional<failure> render_run::render_pages(const work_directory& work, cons
   }
   if (inputs.size() < 2) inputs = {{{0, map.trailer.end}}};
 
-  std::vector<worker> workers;
+  std::vector<child_job> workers;
   for (std::size_t k = 0; k < inputs.size(); ++k) {
     std::string directory = work.path() + "/worker-" + std::to_string(k + 1);
     if (mkdir(directory.c_str(), 0700) != 0)
       return failure{1, "cannot make a temporary directory in " + parent_};
-    workers.push_back({single.files.gs, single.args, directory, true, inputs[k]});
+    workers.push_back({.program = gs_program,
+                       .args = gs_args_,
+                       .environment = gs_environment(directory),
+                       .directory = directory,
+                       .reports = true,
+                       .input = feed::ranges,
+                       .ranges = inputs[k],
+                       .pages_directory = directory});
   }
-  workers_setup setup;
-  setup.self = single.self;
+  supervision setup = watched();
   setup.source = fd;
-  setup.signal_fd = signal_fd_;
-  setup.deadline_ms = deadline_ms_;
   setup.at_once = workers.size();
   setup.max_pages = opts_.max_pages;
-  setup.max_memory_mib = opts_.max_memory_mib;
-  setup.on_page = single.on_page;
-  workers_result ran = run_workers(workers, setup);
-  signal_ = ran.signal;
-  if (auto problem = ended(ran.end, ran.error, ran.fonts)) return problem;
+  setup.on_page = on_page_;
+  supervision_result ran = supervise(workers, setup);
+  if (auto problem = ended(ran, "gs")) return problem;
   if (signal_ != 0) return std::nullopt;
   if (ran.failed) return gs_failed(workers[*ran.failed].directory);
 
   // Page n of worker k is the page after those of the workers before it.
   std::vector<std::string> made;
-  for (const worker& w : workers) {
+  for (const child_job& w : workers) {
     std::uint64_t pages = count_png_pages(w.directory);
     if (!output_complete(w.directory, output_kind::png, pages)) {
       if (nearly_full(w.directory))
@@ -544,26 +561,18 @@ std::optional<failure> render_run::convert_to_svg(const work_directory& work,
                                                   const std::string& pdftocairo,
                                                   std::uint64_t pages) {
   std::string directory = work.gs_directory();
-  std::vector<worker> workers;
+  std::vector<child_job> jobs;
   for (std::uint64_t n = 1; n <= pages; ++n) {
     std::string page = std::to_string(n);
-    workers.push_back({pdftocairo,
-                       {"-svg", "-f", page, "-l", page, "out.pdf", "page-" + page + ".svg"},
-                       directory,
-                       false,
-                       {}});
+    jobs.push_back({.program = pdftocairo,
+                    .args = {"-svg", "-f", page, "-l", page, "out.pdf", "page-" + page + ".svg"},
+                    .environment = gs_environment(directory),
+                    .directory = directory});
   }
-  workers_setup setup;
-  setup.self = "/proc/self/exe";
-  setup.signal_fd = signal_fd_;
-  setup.deadline_ms = deadline_ms_;
+  supervision setup = watched();
   setup.at_once = jobs_;
-  setup.max_memory_mib = opts_.max_memory_mib;
-  workers_result ran = run_workers(workers, setup);
-  signal_ = ran.signal;
-  if (ran.end == run_end::not_started)
-    return failure{1, "cannot start pdftocairo: " + std::string(std::strerror(ran.error))};
-  if (auto problem = ended(ran.end, ran.error, ran.fonts)) return problem;
+  supervision_result ran = supervise(jobs, setup);
+  if (auto problem = ended(ran, "pdftocairo")) return problem;
   if (signal_ != 0) return std::nullopt;
   if (ran.failed || !output_complete(directory, output_kind::svg, pages)) {
     if (nearly_full(directory))
@@ -609,7 +618,9 @@ std::optional<failure> render_run::run() {
     struct stat st;
     if (stat(opts_.input.c_str(), &st) != 0 && errno == ENOENT)
       return failure{1, opts_.input + ": no such file"};
-    input = open(opts_.input.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    // Not blocking, so that a FIFO without a writer is waited on within
+    // the deadline and a signal.
+    input = open(opts_.input.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (input < 0) return failure{1, opts_.input + ": cannot read"};
     if (fstat(input, &st) != 0 || S_ISDIR(st.st_mode)) {
       close(input);
@@ -640,15 +651,13 @@ std::optional<failure> render_run::run() {
   std::string font_map = choose_font_map(std::getenv(font_map_variable), *share);
   if (access(font_map.c_str(), R_OK) != 0) return failure{1, "font map not found: " + font_map};
   auto chosen = find_fonts();
+  if (signal_ != 0) return std::nullopt;
   if (auto* message = std::get_if<std::string>(&chosen)) return failure{1, *message};
   const auto& fonts = std::get<std::vector<chosen_font>>(chosen);
 
-  first_read start = read_start(input, signal_fd_);
-  if (start.signal != 0) {
-    signal_ = start.signal;
-    return std::nullopt;
-  }
-  if (start.error) return failure{1, source_ + ": cannot read"};
+  first_read start;
+  if (auto problem = read_start(input, start)) return problem;
+  if (signal_ != 0) return std::nullopt;
   switch (classify_start(start.bytes, start.at_end)) {
     case document_start::empty:
       return failure{1, source_ + ": empty, not a snipt document"};
@@ -672,60 +681,66 @@ std::optional<failure> render_run::run() {
     return failure{1, "cannot make a temporary directory in " + parent_};
   }
 
-  document_scan scan;
-  run_setup setup;
-  setup.self = "/proc/self/exe";
-  setup.files = {*gs, *share + "/guard.ps", *share + "/prelude.ps", *share + "/transparent.ps"};
+  gs_files files{*gs, *share + "/guard.ps", *share + "/prelude.ps", *share + "/transparent.ps"};
   // Every gs runs in a directory beside map/: the path from there holds no
   // ':', at which gs splits -I, whatever TMPDIR holds.
-  setup.args = gs_arguments(setup.files, opts_, "../map");
-  setup.gs_directory = work.gs_directory();
-  setup.input = input;
-  setup.first_bytes = start.bytes;
-  setup.scan = &scan;
-  setup.signal_fd = signal_fd_;
-  setup.timeout_seconds = opts_.timeout_seconds;
-  setup.max_pages = opts_.max_pages;
-  setup.max_memory_mib = opts_.max_memory_mib;
+  gs_args_ = gs_arguments(files, opts_, "../map");
   if (progress) {
-    setup.on_page = [total](std::uint64_t page) {
+    on_page_ = [total](std::uint64_t page) {
       std::string line = "page " + std::to_string(page);
       if (total) line += " of " + std::to_string(*total);
       say(line);
     };
   }
-  if (opts_.timeout_seconds)
-    deadline_ms_ = monotonic_ms() + static_cast<std::int64_t>(*opts_.timeout_seconds) * 1000;
-  if (kind == output_kind::png && jobs_ > 1) return render_pages(work, setup, start);
-  return render_one(work, setup, pdftocairo);
+  if (kind == output_kind::png && jobs_ > 1) return render_pages(work, *gs, input, start);
+  return render_one(work, *gs, input, start.bytes, pdftocairo);
 }
 
 // One gs process fed as the input is read: the PDF, SVG pages made from
 // it, or PNG pages.
-std::optional<failure> render_run::render_one(const work_directory& work, const run_setup& setup,
+std::optional<failure> render_run::render_one(const work_directory& work,
+                                              const std::string& gs_program, int input,
+                                              const std::string& first_bytes,
                                               const std::optional<std::string>& pdftocairo) {
   output_kind kind = opts_.kind.value_or(output_kind::pdf);
-  const document_scan& scan = *setup.scan;
-  run_result ran = run_gs(setup);
-  signal_ = ran.signal;
-  if (auto problem = ended(ran.end, ran.error, ran.fonts)) return problem;
+  output_kind made = kind == output_kind::png ? kind : output_kind::pdf;
+  std::string directory = work.gs_directory();
+  document_scan scan;
+  scan.add(first_bytes);
+  child_job job{.program = gs_program,
+                .args = gs_args_,
+                .environment = gs_environment(directory),
+                .directory = directory,
+                .reports = true,
+                .input = feed::stream};
+  if (made == output_kind::png) job.pages_directory = directory;
+  supervision setup = watched();
+  setup.max_pages = opts_.max_pages;
+  setup.on_page = on_page_;
+  setup.stream = input;
+  setup.stream_start = first_bytes;
+  setup.take = [&scan](std::string_view piece) {
+    scan.add(piece);
+    return true;
+  };
+  supervision_result ran = supervise({job}, setup);
+  if (auto problem = ended(ran, "gs")) return problem;
   if (signal_ != 0) return std::nullopt;
-  if (ran.input_error) return failure{1, source_ + ": cannot read"};
+  if (ran.stream_error) return failure{1, source_ + ": cannot read"};
   if (scan.promises_trailer() && !scan.ends_with_trailer())
     return failure{1, "the document is incomplete: its writer failed or was stopped"};
-  bool gs_ok = WIFEXITED(ran.wait_status) && WEXITSTATUS(ran.wait_status) == 0;
-  if (!gs_ok || !ran.ready) return gs_failed(work.gs_directory());
+  const child_state& state = ran.states.front();
+  if (ran.failed) return gs_failed(directory);
   std::uint64_t pages = 0;
-  output_kind made = kind == output_kind::png ? kind : output_kind::pdf;
   if (made == output_kind::png) {
-    pages = count_png_pages(work.gs_directory());
+    pages = count_png_pages(directory);
   } else {
     // pdfwrite makes a blank page of a document without one.
-    pages = ran.pages_done.value_or(ran.pages_reported);
+    pages = state.pages_done.value_or(state.pages_reported);
   }
   if (pages == 0) return failure{1, source_ + ": the document has no pages"};
-  if (!output_complete(work.gs_directory(), made, pages)) {
-    if (nearly_full(work.gs_directory()))
+  if (!output_complete(directory, made, pages)) {
+    if (nearly_full(directory))
       return failure{1, "no space left in the temporary directory " + parent_};
     return failure{1, "gs could not render " + source_};
   }
@@ -733,13 +748,13 @@ std::optional<failure> render_run::render_one(const work_directory& work, const 
     return failure{
         1, source_ + ": more than " + std::to_string(*opts_.max_pages) + " pages (--max-pages)"};
   if (made == output_kind::pdf) {
-    if (auto problem = refuse_actions(work.gs_directory() + "/out.pdf", source_)) return problem;
+    if (auto problem = refuse_actions(directory + "/out.pdf", source_)) return problem;
   }
   if (kind == output_kind::svg) return convert_to_svg(work, *pdftocairo, pages);
-  if (made == output_kind::pdf) return place_made({work.gs_directory() + "/out.pdf"});
+  if (made == output_kind::pdf) return place_made({directory + "/out.pdf"});
   std::vector<std::string> files;
   for (std::uint64_t n = 1; n <= pages; ++n)
-    files.push_back(work.gs_directory() + "/page-" + std::to_string(n) + ".png");
+    files.push_back(directory + "/page-" + std::to_string(n) + ".png");
   return place_pages(files);
 }
 
@@ -777,7 +792,11 @@ int run_program(int argc, char** argv) {
   sigfillset(&action.sa_mask);
   for (int signo : stop_signals) sigaction(signo, &action, nullptr);
 
-  render_run run(request.opts, fds[0]);
+  // One deadline for the whole run, from its start.
+  std::int64_t deadline_ms = -1;
+  if (request.opts.timeout_seconds)
+    deadline_ms = monotonic_ms() + static_cast<std::int64_t>(*request.opts.timeout_seconds) * 1000;
+  render_run run(request.opts, fds[0], deadline_ms);
   auto failed = run.run();
   if (run.signal() != 0) die_of(run.signal());
   if (failed) {

@@ -317,7 +317,7 @@ EOF_CAIRO
   expect_equal "pdftocairo fails: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
   expect_equal "the environment of pdftocairo" "LC_ALL=C PATH=/usr/bin:/bin TMPDIR=$work/tmpdir/snipt-render.X/gs" \
     "$(sed 's#/snipt-render\.[^/]*/#/snipt-render.X/#' "$work/environment" | tr '\n' ' ' | sed 's/ $//')"
-  expect_equal "the descriptors of pdftocairo" "0 1 2 3 " \
+  expect_equal "the descriptors of pdftocairo" "0 1 2 " \
     "$(awk 'NF > 3 && $(NF - 2) < 10 { print $(NF - 2) }' "$work/descriptors" | sort -n | tr '\n' ' ')"
   expect_equal "the arguments of pdftocairo" "-svg -f 1 -l 1 out.pdf page-1.svg" "$(cat "$work/arguments")"
 }

@@ -178,8 +178,9 @@ differing_codes() {
 } for
 flush newpath showpage
 EOF
-  # What the document prints comes on snipt-render's standard error.
-  "$1" -o "$work/compare.pdf" "$work/compare.ps" 2>&1
+  # What the document prints comes on snipt-render's standard error, each
+  # line after "gs: ".
+  "$1" -o "$work/compare.pdf" "$work/compare.ps" 2>&1 | sed 's/^gs: //'
 }
 
 check_vertical_glyphs() {
