@@ -648,8 +648,9 @@ std::optional<failure> render_run::run() {
   auto share = find_share_directory(here);
   if (!share)
     return failure{1, "font map not found in " + here + "/../share/snipt: reinstall snipt"};
-  std::string font_map = choose_font_map(std::getenv(font_map_variable), *share);
-  if (access(font_map.c_str(), R_OK) != 0) return failure{1, "font map not found: " + font_map};
+  font_map_file map = resolve_font_map(choose_font_map(std::getenv(font_map_variable), *share));
+  if (!map.error.empty()) return failure{1, map.error};
+  const std::string& font_map = map.path;
   auto chosen = find_fonts();
   if (signal_ != 0) return std::nullopt;
   if (auto* message = std::get_if<std::string>(&chosen)) return failure{1, *message};

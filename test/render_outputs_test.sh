@@ -6,7 +6,7 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="same_pdf actions colon_tmpdir staged_swap no_hard_links immutable_page descriptors"
+checks="same_pdf actions colon_tmpdir staged_swap no_hard_links immutable_page descriptors font_map_names"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 sample=$source/examples/kirinuki.sjis
@@ -155,6 +155,24 @@ ours.shutdown(socket.SHUT_WR)
 sys.exit(run.wait())
 PY
   cmp -s "$work/socket.pdf" "$work/plain.pdf" || fail "/dev/stdin on a socket: not the PDF"
+}
+
+# SNIPT_CIDFMAP relative to the working directory is used; one naming no
+# regular file is refused before it is read.
+check_font_map_names() {
+  need gs ghostscript
+  "$snipt" < "$sample" > "$work/doc.ps"
+  share=${render%/*}/share/snipt
+  [ -f "$share/cidfmap" ] || share=${render%/*}/../share/snipt
+  sed 's#(/usr/share/fonts/[^)]*ipaexg.ttf)#(/nonexistent/ipaexg.ttf)#' "$share/cidfmap" > "$work/mine"
+  mkfifo "$work/fifo"
+  for case in "mine|font GothicBBB-Medium not found: install fonts-ipaexfont-gothic" \
+    "fifo|font map is not a regular file: fifo" "./|font map is not a regular file: ./"; do
+    status=0
+    (cd "$work" && SNIPT_CIDFMAP=${case%%|*} "$render" -o m.pdf doc.ps) 2> "$work/err" || status=$?
+    expect_equal "SNIPT_CIDFMAP=${case%%|*}: status" 1 "$status"
+    expect_equal "SNIPT_CIDFMAP=${case%%|*}: message" "snipt-render: ${case#*|}" "$(cat "$work/err")"
+  done
 }
 
 case " $checks " in
