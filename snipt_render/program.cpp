@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -250,6 +251,8 @@ class render_run {
   const options& opts_;
   int signal_fd_;
   int signal_ = 0;
+  // A child said it ran out of memory: --max-memory is blamed only then.
+  std::shared_ptr<bool> short_of_memory_ = std::make_shared<bool>(false);
   bool stream_ = false;  // the output is written as a stream, not replaced
   int stream_fd_ = -1;   // the descriptor the PDF goes to, when the output names one
   std::string source_;   // the input's name in messages
@@ -406,7 +409,10 @@ supervision render_run::watched() const {
   setup.signal_fd = signal_fd_;
   setup.deadline_ms = deadline_ms_;
   if (opts_.max_memory_mib) setup.address_space_bytes = *opts_.max_memory_mib << 20;
-  setup.on_message = [](std::string_view text) { say_line(std::string(text)); };
+  setup.on_message = [short_of_memory = short_of_memory_](std::string_view text) {
+    *short_of_memory = *short_of_memory || tells_of_memory(text);
+    say_line(std::string(text));
+  };
   return setup;
 }
 
@@ -429,7 +435,7 @@ std::optional<failure> render_run::read_start(int input, first_read& start) {
 failure render_run::gs_failed(const std::string& directory) const {
   if (nearly_full(directory))
     return failure{1, "no space left in the temporary directory " + parent_};
-  if (opts_.max_memory_mib)
+  if (opts_.max_memory_mib && *short_of_memory_)
     return failure{1, source_ + ": not rendered within " + std::to_string(*opts_.max_memory_mib) +
                           " MiB (--max-memory)"};
   return failure{1, "gs could not render " + source_};
@@ -577,7 +583,7 @@ std::optional<failure> render_run::convert_to_svg(const work_directory& work,
   if (ran.failed || !output_complete(directory, output_kind::svg, pages)) {
     if (nearly_full(directory))
       return failure{1, "no space left in the temporary directory " + parent_};
-    if (opts_.max_memory_mib)
+    if (opts_.max_memory_mib && *short_of_memory_)
       return failure{1, source_ + ": not rendered within " + std::to_string(*opts_.max_memory_mib) +
                             " MiB (--max-memory)"};
     return failure{1, "pdftocairo could not convert the PDF of " + source_};

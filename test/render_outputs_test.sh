@@ -6,7 +6,7 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="same_pdf actions colon_tmpdir staged_swap no_hard_links immutable_page descriptors font_map_names"
+checks="same_pdf actions colon_tmpdir staged_swap no_hard_links immutable_page descriptors font_map_names memory_blame"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 sample=$source/examples/kirinuki.sjis
@@ -172,6 +172,22 @@ check_font_map_names() {
     (cd "$work" && SNIPT_CIDFMAP=${case%%|*} "$render" -o m.pdf doc.ps) 2> "$work/err" || status=$?
     expect_equal "SNIPT_CIDFMAP=${case%%|*}: status" 1 "$status"
     expect_equal "SNIPT_CIDFMAP=${case%%|*}: message" "snipt-render: ${case#*|}" "$(cat "$work/err")"
+  done
+}
+
+# --max-memory is named only when memory ran out, not for any failure.
+check_memory_blame() {
+  need gs ghostscript
+  printf '%%!PS\n1 0 moveto no_such_operator\nshowpage\n' > "$work/wrong.ps"
+  # Six hundred MB of strings, more than the limit.
+  printf '%%!PS\n[ 1 1 10000 { pop 60000 string } for ] pop\nshowpage\n' > "$work/greedy.ps"
+  for case in "wrong|gs could not render $work/wrong.ps" \
+    "greedy|$work/greedy.ps: not rendered within 200 MiB (--max-memory)"; do
+    doc=$work/${case%%|*}.ps
+    status=0
+    "$render" --max-memory 200 -o "$work/out.pdf" "$doc" 2> "$work/err" || status=$?
+    expect_equal "${case%%|*}: status" 1 "$status"
+    expect_equal "${case%%|*}: message" "snipt-render: ${case#*|}" "$(tail -n 1 "$work/err")"
   done
 }
 
