@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+
+#include "snipt_render/own_directory.h"
 
 namespace snipt_render {
 namespace {
@@ -19,19 +22,40 @@ std::string beside(const std::string& target, const std::string& file) {
   return dir == "/" ? "/" + file : dir + "/" + file;
 }
 
-// A new empty file with a name of our own beside `target`, open for
-// writing; the descriptor is -1 and the errno given when there is none.
+// A new empty file of ours, open for writing; the descriptor is -1 and the
+// errno given when there is none.
 struct hidden_file {
   std::string name;
   int fd = -1;
   int error = 0;
 };
-hidden_file new_hidden_file(const std::string& target) {
-  hidden_file file{beside(target, ".snipt-render.XXXXXX")};
-  file.fd = mkostemp(file.name.data(), O_CLOEXEC);
-  if (file.fd < 0) file.error = errno;
-  return file;
-}
+
+// The hidden directories of one placing, one in each directory written to:
+// the staged files, the second names of the files replaced and the pages
+// moved away lie there, so that a run killed outright leaves one name
+// beside its outputs, which the next run there removes.
+class staging {
+ public:
+  // A new empty file in the hidden directory beside `target`.
+  hidden_file new_file(const std::string& target) {
+    std::string directory = directory_of(target);
+    auto area = std::find_if(areas_.begin(), areas_.end(),
+                             [&](const auto& entry) { return entry.first == directory; });
+    if (area == areas_.end()) {
+      own_directory made;
+      if (!made.make(directory, ".snipt-render")) return {"", -1, errno};
+      areas_.emplace_back(directory, std::move(made));
+      area = areas_.end() - 1;
+    }
+    hidden_file file{area->second.path() + "/XXXXXX"};
+    file.fd = mkostemp(file.name.data(), O_CLOEXEC);
+    if (file.fd < 0) file.error = errno;
+    return file;
+  }
+
+ private:
+  std::vector<std::pair<std::string, own_directory>> areas_;
+};
 
 // Copies the rest of `in` to `out`, retrying interrupted and short writes;
 // false with the errno in `error`.
@@ -81,8 +105,9 @@ struct move {
 
 // A second name of `target`, to put back if the set cannot be placed: a
 // hard link, or a copy with its mode where the file system has no links.
-std::optional<std::string> keep_old(const std::string& target, mode_t mode, int& error) {
-  hidden_file kept = new_hidden_file(target);
+std::optional<std::string> keep_old(staging& area, const std::string& target, mode_t mode,
+                                    int& error) {
+  hidden_file kept = area.new_file(target);
   if (kept.fd < 0) {
     error = kept.error;
     return std::nullopt;
@@ -90,7 +115,7 @@ std::optional<std::string> keep_old(const std::string& target, mode_t mode, int&
   close(kept.fd);
   unlink(kept.name.c_str());
   if (link(target.c_str(), kept.name.c_str()) == 0) return kept.name;
-  kept = new_hidden_file(target);
+  kept = area.new_file(target);
   if (kept.fd < 0) {
     error = kept.error;
     return std::nullopt;
@@ -175,6 +200,7 @@ std::string resolve_target(const std::string& name) {
 std::optional<placement_error> place_all(const std::vector<finished_file>& files,
                                          const std::vector<std::string>& stale,
                                          const std::function<bool()>& stop) {
+  staging area;  // removed, with what is left in it, on every way out
   std::vector<move> moves;
   std::vector<std::pair<std::string, std::string>> moved_away;
   auto fail = [&](placement_error error) {
@@ -189,7 +215,7 @@ std::optional<placement_error> place_all(const std::vector<finished_file>& files
     bool exists = stat(m.target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return fail(write_error(file.target, errno));
     if (exists && S_ISDIR(old.st_mode)) return fail({file.target + ": is a directory"});
-    hidden_file staged = new_hidden_file(m.target);
+    hidden_file staged = area.new_file(m.target);
     if (staged.fd < 0) return fail(write_error(m.target, staged.error));
     m.staged = staged.name;
     moves.push_back(m);
@@ -202,14 +228,14 @@ std::optional<placement_error> place_all(const std::vector<finished_file>& files
     if (error != 0) return fail(write_error(added.target, error));
     if (exists && S_ISREG(old.st_mode)) {
       int keep_error = 0;
-      auto backup = keep_old(added.target, mode, keep_error);
+      auto backup = keep_old(area, added.target, mode, keep_error);
       if (!backup) return fail(write_error(added.target, keep_error));
       added.backup = *backup;
     }
     if (stop()) return fail({""});
   }
   for (const std::string& name : stale) {
-    hidden_file away = new_hidden_file(name);
+    hidden_file away = area.new_file(name);
     if (away.fd < 0) return fail(write_error(name, away.error));
     close(away.fd);
     if (rename(name.c_str(), away.name.c_str()) != 0) {
@@ -226,9 +252,6 @@ std::optional<placement_error> place_all(const std::vector<finished_file>& files
     if (rename(m.staged.c_str(), m.target.c_str()) != 0) return fail(write_error(m.target, errno));
     m.placed = true;
   }
-  for (move& m : moves)
-    if (!m.backup.empty()) unlink(m.backup.c_str());
-  for (auto& entry : moved_away) unlink(entry.second.c_str());
   return std::nullopt;
 }
 

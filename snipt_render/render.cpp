@@ -21,11 +21,7 @@ bool exists(const std::string& path) {
 }  // namespace
 
 bool work_directory::make(const std::string& parent) {
-  std::string name = (parent == "/" ? std::string() : parent) + "/snipt-render.XXXXXX";
-  if (mkdtemp(name.data()) == nullptr) return false;
-  char* real = realpath(name.c_str(), nullptr);
-  path_ = real != nullptr ? real : name;
-  std::free(real);
+  if (!directory_.make(parent, "snipt-render")) return false;
   if (mkdir(gs_directory().c_str(), 0700) != 0 || mkdir(map_directory().c_str(), 0700) != 0) {
     int error = errno;
     remove();
@@ -37,11 +33,7 @@ bool work_directory::make(const std::string& parent) {
 
 work_directory::~work_directory() { remove(); }
 
-void work_directory::remove() {
-  if (path_.empty()) return;
-  remove_tree(path_);
-  path_.clear();
-}
+void work_directory::remove() { directory_.remove(); }
 
 void remove_tree(const std::string& path) {
   DIR* dir = opendir(path.c_str());

@@ -13,6 +13,7 @@
 //   rename-sigint    the first rename() onto a name that is not a hidden
 //                    ".snipt-render." one is made, then SIGINT is raised, as
 //                    a Ctrl-C in the middle of putting pages in place
+//   rename-sigkill   the same with SIGKILL, as a kill -9 or the OOM killer
 //   stage-swap       a rename() onto a hidden ".snipt-render." name finds
 //                    the name swapped for a symbolic link to
 //                    SNIPT_FAULT_VICTIM and fails with EXDEV, as a racer in
@@ -105,10 +106,10 @@ extern "C" int rename(const char* from, const char* to) {
   }
   int result = next<int (*)(const char*, const char*)>("rename")(from, to);
   static bool raised = false;
-  if (result == 0 && !raised && fault_is("rename-sigint") &&
+  if (result == 0 && !raised && (fault_is("rename-sigint") || fault_is("rename-sigkill")) &&
       std::strstr(to, "/.snipt-render.") == nullptr) {
     raised = true;
-    raise(SIGINT);
+    raise(fault_is("rename-sigint") ? SIGINT : SIGKILL);
   }
   return result;
 }

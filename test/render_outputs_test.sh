@@ -6,7 +6,7 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="same_pdf actions colon_tmpdir staged_swap no_hard_links immutable_page descriptors font_map_names memory_blame"
+checks="same_pdf actions colon_tmpdir staged_swap no_hard_links immutable_page descriptors font_map_names memory_blame killed_leftovers"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 sample=$source/examples/kirinuki.sjis
@@ -189,6 +189,24 @@ check_memory_blame() {
     expect_equal "${case%%|*}: status" 1 "$status"
     expect_equal "${case%%|*}: message" "snipt-render: ${case#*|}" "$(tail -n 1 "$work/err")"
   done
+}
+
+# A run killed outright while it places pages leaves one hidden directory
+# beside them and its work directory; the next run removes both.
+check_killed_leftovers() {
+  need gs ghostscript
+  "$snipt" < "$sample" > "$work/doc.ps"
+  mkdir "$work/out" "$work/tmp"
+  status=0
+  env LD_PRELOAD="$shim" SNIPT_FAULT=rename-sigkill TMPDIR="$work/tmp" \
+    "$render" -o "$work/out/p.png" "$work/doc.ps" 2> /dev/null || status=$?
+  expect_equal "killed: status" 137 "$status"
+  expect_equal "killed: beside the pages" ".snipt-render.* p-1.png" \
+    "$(cd "$work/out" && ls -A | sed 's/^\(\.snipt-render\.\).*/\1*/' | sort | tr '\n' ' ' | sed 's/ $//')"
+  expect_equal "killed: in TMPDIR" "snipt-render.*" "$(ls -A "$work/tmp" | sed 's/\..*/.*/')"
+  TMPDIR=$work/tmp "$render" -o "$work/out/p.png" "$work/doc.ps" || fail "the next run"
+  expect_equal "after the next run: beside the pages" "p-1.png p-2.png" "$(cd "$work/out" && ls -A | tr '\n' ' ' | sed 's/ $//')"
+  expect_equal "after the next run: in TMPDIR" "" "$(ls -A "$work/tmp")"
 }
 
 case " $checks " in
