@@ -71,6 +71,13 @@ std::optional<std::string> status_lines::next() {
   return lines_[taken_++];
 }
 
+bool tells_of_memory(std::string_view line) {
+  for (std::string_view sign : {"/VMerror", "failed to map segment", "cannot map zero-fill",
+                                "Cannot allocate memory", "out of memory"})
+    if (line.find(sign) != std::string_view::npos) return true;
+  return false;
+}
+
 std::string missing_fonts_message(const std::vector<std::string>& fonts) {
   std::string names;
   std::string packages;

@@ -41,6 +41,11 @@ class status_lines {
 
 // "font GothicBBB-Medium not found: install fonts-ipaexfont-gothic", or the
 // same with both fonts and both packages joined by "and".
+// Whether a line a child wrote on standard error says that it ran out of
+// memory: gs's VMerror, or the dynamic loader that could not map a library
+// into the address space --max-memory left.
+bool tells_of_memory(std::string_view line);
+
 std::string missing_fonts_message(const std::vector<std::string>& fonts);
 
 }  // namespace snipt_render

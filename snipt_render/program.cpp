@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,7 +25,8 @@
 #include "snipt_render/gs_status.h"
 #include "snipt_render/options.h"
 #include "snipt_render/page_runs.h"
-#include "snipt_render/placement.h"
+#include "snipt_render/pdf_actions.h"
+#include "snipt_render/publish.h"
 #include "snipt_render/render.h"
 #include "snipt_render/share_files.h"
 #include "snipt_render/supervisor.h"
@@ -203,6 +205,16 @@ bool nearly_full(const std::string& path) {
   return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < (1ull << 20);
 }
 
+// A PDF that would make a viewer act on its own is not passed on.
+std::optional<failure> refuse_actions(const std::string& pdf, const std::string& source) {
+  auto verdict = find_actions_in_file(pdf);
+  if (!verdict || !verdict->readable) return failure{1, "gs could not render " + source};
+  if (!verdict->action.empty())
+    return failure{
+        1, source + ": the PDF would hold active content (/" + verdict->action + "): not written"};
+  return std::nullopt;
+}
+
 class render_run {
  public:
   render_run(const options& opts, int signal_fd, std::int64_t deadline_ms)
@@ -213,6 +225,8 @@ class render_run {
 
  private:
   std::optional<failure> check_output();
+  // The PDF goes to the descriptor `fd`.
+  std::optional<failure> check_stream(int fd);
   std::variant<std::vector<chosen_font>, std::string> find_fonts();
   std::optional<failure> read_start(int input, first_read& start);
   std::optional<failure> place(const std::vector<std::string>& made);
@@ -237,7 +251,10 @@ class render_run {
   const options& opts_;
   int signal_fd_;
   int signal_ = 0;
+  // A child said it ran out of memory: --max-memory is blamed only then.
+  std::shared_ptr<bool> short_of_memory_ = std::make_shared<bool>(false);
   bool stream_ = false;  // the output is written as a stream, not replaced
+  int stream_fd_ = -1;   // the descriptor the PDF goes to, when the output names one
   std::string source_;   // the input's name in messages
   std::string parent_;   // the temporary directory
   std::size_t jobs_ = 1;
@@ -247,17 +264,17 @@ class render_run {
 };
 
 std::optional<failure> render_run::check_output() {
-  if (opts_.output.empty()) {
-    if (isatty(STDOUT_FILENO))
-      return failure{2, "a PDF is not written to a terminal: give -o OUT.pdf or redirect it"};
-    return std::nullopt;
+  if (opts_.output.empty()) return check_stream(STDOUT_FILENO);
+  if (auto fd = named_descriptor(opts_.output)) {
+    if (is_page_set(opts_.kind))
+      return failure{2, "pages are files, not a stream: " + opts_.output};
+    return check_stream(*fd);
   }
-  // The kernel follows the links of a name such as /dev/stdout, which a
-  // path cannot; a name in /dev is a stream whatever it leads to.
+  // A regular file is replaced whole, wherever it lies; anything else but
+  // a directory (a FIFO, a device) is written as a stream.
   struct stat st;
   bool exists = stat(opts_.output.c_str(), &st) == 0;
-  bool stream = !is_page_set(opts_.kind) && exists && !S_ISDIR(st.st_mode) &&
-                (!S_ISREG(st.st_mode) || opts_.output.starts_with("/dev/"));
+  bool stream = !is_page_set(opts_.kind) && exists && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
   // A stream needs no extension and gets a PDF.
   if (!opts_.kind && !stream)
     return failure{2, "output name must end in .pdf, .png or .svg: " + opts_.output};
@@ -277,6 +294,19 @@ std::optional<failure> render_run::check_output() {
     return failure{1, opts_.output + ": is a directory"};
   if (access(directory.c_str(), W_OK | X_OK) != 0)
     return failure{1, "cannot write to directory " + directory};
+  return std::nullopt;
+}
+
+std::optional<failure> render_run::check_stream(int fd) {
+  std::string name = fd == STDOUT_FILENO ? "standard output" : opts_.output;
+  int flags = fcntl(fd, F_GETFL);
+  // A descriptor closed when the program started holds a placeholder open
+  // for reading only.
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+    return failure{1, name + " is not open for writing"};
+  if (isatty(fd))
+    return failure{2, "a PDF is not written to a terminal: give -o OUT.pdf or redirect it"};
+  stream_fd_ = fd;
   return std::nullopt;
 }
 
@@ -321,7 +351,9 @@ std::optional<failure> render_run::place(const std::vector<std::string>& made) {
   auto stop = [] { return signal_seen != 0; };
   if (!is_page_set(opts_.kind)) {
     const std::string& pdf = made.front();
-    if (opts_.output.empty()) return copy_out(pdf, STDOUT_FILENO, "standard output");
+    if (stream_fd_ >= 0)
+      return copy_out(pdf, stream_fd_,
+                      stream_fd_ == STDOUT_FILENO ? "standard output" : opts_.output);
     if (stream_) {
       int fd = open(opts_.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
       if (fd < 0) return failure{1, "cannot write " + opts_.output + ": " + std::strerror(errno)};
@@ -377,7 +409,10 @@ supervision render_run::watched() const {
   setup.signal_fd = signal_fd_;
   setup.deadline_ms = deadline_ms_;
   if (opts_.max_memory_mib) setup.address_space_bytes = *opts_.max_memory_mib << 20;
-  setup.on_message = [](std::string_view text) { say_line(std::string(text)); };
+  setup.on_message = [short_of_memory = short_of_memory_](std::string_view text) {
+    *short_of_memory = *short_of_memory || tells_of_memory(text);
+    say_line(std::string(text));
+  };
   return setup;
 }
 
@@ -400,7 +435,7 @@ std::optional<failure> render_run::read_start(int input, first_read& start) {
 failure render_run::gs_failed(const std::string& directory) const {
   if (nearly_full(directory))
     return failure{1, "no space left in the temporary directory " + parent_};
-  if (opts_.max_memory_mib)
+  if (opts_.max_memory_mib && *short_of_memory_)
     return failure{1, source_ + ": not rendered within " + std::to_string(*opts_.max_memory_mib) +
                           " MiB (--max-memory)"};
   return failure{1, "gs could not render " + source_};
@@ -548,7 +583,7 @@ std::optional<failure> render_run::convert_to_svg(const work_directory& work,
   if (ran.failed || !output_complete(directory, output_kind::svg, pages)) {
     if (nearly_full(directory))
       return failure{1, "no space left in the temporary directory " + parent_};
-    if (opts_.max_memory_mib)
+    if (opts_.max_memory_mib && *short_of_memory_)
       return failure{1, source_ + ": not rendered within " + std::to_string(*opts_.max_memory_mib) +
                             " MiB (--max-memory)"};
     return failure{1, "pdftocairo could not convert the PDF of " + source_};
@@ -583,7 +618,9 @@ std::optional<failure> render_run::run() {
   jobs_ = opts_.jobs ? static_cast<std::size_t>(*opts_.jobs) : default_jobs();
 
   int input = STDIN_FILENO;
-  if (opts_.input != "-") {
+  auto named = named_descriptor(opts_.input);
+  if (named) input = *named;
+  if (opts_.input != "-" && !named) {
     struct stat st;
     if (stat(opts_.input.c_str(), &st) != 0 && errno == ENOENT)
       return failure{1, opts_.input + ": no such file"};
@@ -599,9 +636,9 @@ std::optional<failure> render_run::run() {
   struct input_closer {
     int fd;
     ~input_closer() {
-      if (fd != STDIN_FILENO) close(fd);
+      if (fd >= 0) close(fd);
     }
-  } closer{input};
+  } closer{opts_.input != "-" && !named ? input : -1};
 
   const char* path_variable = std::getenv("PATH");
   std::string path = path_variable != nullptr ? path_variable : "/usr/bin:/bin";
@@ -617,8 +654,9 @@ std::optional<failure> render_run::run() {
   auto share = find_share_directory(here);
   if (!share)
     return failure{1, "font map not found in " + here + "/../share/snipt: reinstall snipt"};
-  std::string font_map = choose_font_map(std::getenv(font_map_variable), *share);
-  if (access(font_map.c_str(), R_OK) != 0) return failure{1, "font map not found: " + font_map};
+  font_map_file map = resolve_font_map(choose_font_map(std::getenv(font_map_variable), *share));
+  if (!map.error.empty()) return failure{1, map.error};
+  const std::string& font_map = map.path;
   auto chosen = find_fonts();
   if (signal_ != 0) return std::nullopt;
   if (auto* message = std::get_if<std::string>(&chosen)) return failure{1, *message};
@@ -651,7 +689,9 @@ std::optional<failure> render_run::run() {
   }
 
   gs_files files{*gs, *share + "/guard.ps", *share + "/prelude.ps", *share + "/transparent.ps"};
-  gs_args_ = gs_arguments(files, opts_, work.map_directory());
+  // Every gs runs in a directory beside map/: the path from there holds no
+  // ':', at which gs splits -I, whatever TMPDIR holds.
+  gs_args_ = gs_arguments(files, opts_, "../map");
   if (progress) {
     on_page_ = [total](std::uint64_t page) {
       std::string line = "page " + std::to_string(page);
@@ -712,6 +752,9 @@ std::optional<failure> render_run::render_one(const work_directory& work,
   if (opts_.max_pages && pages > *opts_.max_pages)
     return failure{
         1, source_ + ": more than " + std::to_string(*opts_.max_pages) + " pages (--max-pages)"};
+  if (made == output_kind::pdf) {
+    if (auto problem = refuse_actions(directory + "/out.pdf", source_)) return problem;
+  }
   if (kind == output_kind::svg) return convert_to_svg(work, *pdftocairo, pages);
   if (made == output_kind::pdf) return place_made({directory + "/out.pdf"});
   std::vector<std::string> files;

@@ -21,11 +21,7 @@ bool exists(const std::string& path) {
 }  // namespace
 
 bool work_directory::make(const std::string& parent) {
-  std::string name = (parent == "/" ? std::string() : parent) + "/snipt-render.XXXXXX";
-  if (mkdtemp(name.data()) == nullptr) return false;
-  char* real = realpath(name.c_str(), nullptr);
-  path_ = real != nullptr ? real : name;
-  std::free(real);
+  if (!directory_.make(parent, "snipt-render")) return false;
   if (mkdir(gs_directory().c_str(), 0700) != 0 || mkdir(map_directory().c_str(), 0700) != 0) {
     int error = errno;
     remove();
@@ -37,11 +33,7 @@ bool work_directory::make(const std::string& parent) {
 
 work_directory::~work_directory() { remove(); }
 
-void work_directory::remove() {
-  if (path_.empty()) return;
-  remove_tree(path_);
-  path_.clear();
-}
+void work_directory::remove() { directory_.remove(); }
 
 void remove_tree(const std::string& path) {
   DIR* dir = opendir(path.c_str());
@@ -70,7 +62,13 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
       "-dFIXEDMEDIA"};
   bool transparent = opts.kind == output_kind::png && opts.transparent;
   if (opts.kind != output_kind::png) {
-    args.insert(args.end(), {"-sDEVICE=pdfwrite", "-sOutputFile=out.pdf"});
+    // No date, no /ID and no XMP packet (which holds a fresh uuid): one
+    // document always gives one PDF. Its objects stay in the open, with a
+    // plain cross-reference table, to be read for actions (newer gs packs
+    // them in streams unless told not to).
+    args.insert(args.end(),
+                {"-sDEVICE=pdfwrite", "-dOmitInfoDate", "-dOmitID", "-dOmitXMP",
+                 "-dWriteObjStms=false", "-dWriteXRefStm=false", "-sOutputFile=out.pdf"});
   } else {
     // Grid fitting of the TrueType outlines drops strokes of small glyphs.
     args.insert(args.end(), {transparent ? "-sDEVICE=pngalpha" : "-sDEVICE=pnggray",

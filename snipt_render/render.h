@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "snipt_render/options.h"
+#include "snipt_render/own_directory.h"
 
 namespace snipt_render {
 
@@ -26,13 +27,13 @@ class work_directory {
   work_directory(const work_directory&) = delete;
   work_directory& operator=(const work_directory&) = delete;
 
-  const std::string& path() const { return path_; }
-  std::string gs_directory() const { return path_ + "/gs"; }
-  std::string map_directory() const { return path_ + "/map"; }
+  const std::string& path() const { return directory_.path(); }
+  std::string gs_directory() const { return path() + "/gs"; }
+  std::string map_directory() const { return path() + "/map"; }
   void remove();
 
  private:
-  std::string path_;
+  own_directory directory_;
 };
 
 // Removes `path` and everything below it.

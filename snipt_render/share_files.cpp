@@ -2,6 +2,9 @@
 #include "snipt_render/share_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace snipt_render {
 namespace {
@@ -27,6 +30,18 @@ std::string choose_font_map(const char* from_environment, const std::string& sha
   if (from_environment != nullptr && *from_environment != '\0') return from_environment;
   if (is_file(system_font_map)) return system_font_map;
   return share + "/cidfmap";
+}
+
+font_map_file resolve_font_map(const std::string& name) {
+  char* real = realpath(name.c_str(), nullptr);
+  if (real == nullptr) return {"", "font map not found: " + name};
+  font_map_file file{real, ""};
+  std::free(real);
+  struct stat st;
+  if (stat(file.path.c_str(), &st) != 0 || access(file.path.c_str(), R_OK) != 0)
+    return {"", "font map not found: " + name};
+  if (!S_ISREG(st.st_mode)) return {"", "font map is not a regular file: " + name};
+  return file;
 }
 
 }  // namespace snipt_render

@@ -22,6 +22,16 @@ std::optional<std::string> find_share_directory(const std::string& program_direc
 // else the system's when that file exists, else the one in `share`.
 std::string choose_font_map(const char* from_environment, const std::string& share);
 
+// The font map `name` as an absolute path to a regular file, for gs reads
+// it from its own directory (a relative name would lead nowhere) and a
+// FIFO or a device would be read without end; otherwise `error` says why
+// not.
+struct font_map_file {
+  std::string path;
+  std::string error;  // after "snipt-render: "
+};
+font_map_file resolve_font_map(const std::string& name);
+
 }  // namespace snipt_render
 
 #endif  // SNIPT_SNIPT_RENDER_SHARE_FILES_H_

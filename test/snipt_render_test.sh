@@ -703,20 +703,27 @@ sys.exit(p.wait())' "$work/doc.ps" "$render" -r 20 -o "$work/socket.png"
   # A descriptor the program could not open by name: a file only root may
   # read, given to a render as nobody.
   if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null; then
-    chmod 711 "$work"
-    mkdir "$work/nobody"
-    chmod 777 "$work/nobody"
-    cp "$work/doc.ps" "$work/root-only.ps"
-    chmod 600 "$work/root-only.ps"
+    # The program and its share files where nobody may run them, wherever
+    # the build tree lies: under a directory only root may enter, too.
+    public=$(mktemp -d /tmp/snipt-render-test.XXXXXX)
+    mkdir -p "$public/share/snipt" "$public/out"
+    cp "$render" "$public/snipt-render"
+    cp "$share"/* "$public/share/snipt/"
+    chmod -R a+rX "$public"
+    chmod 777 "$public/out"
+    cp "$work/doc.ps" "$public/root-only.ps"
+    chmod 600 "$public/root-only.ps"
     set +e
     setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR=/tmp \
-      "$render" -r 20 -o "$work/nobody/inherited.png" < "$work/root-only.ps" 2> "$work/err"
+      "$public/snipt-render" -r 20 -o "$public/out/inherited.png" < "$public/root-only.ps" \
+      2> "$work/err"
     status=$?
     set -e
     expect_equal "inherited descriptor: exit status" 0 "$status"
     expect_equal "inherited descriptor: message" "" "$(cat "$work/err")"
     expect_equal "inherited descriptor: pages" "$(pngs "$work/ref.png" | cut -d' ' -f2-)" \
-      "$(pngs "$work/nobody/inherited.png" | cut -d' ' -f2-)"
+      "$(pngs "$public/out/inherited.png" | cut -d' ' -f2-)"
+    rm -rf "$public"
   else
     echo "SKIP: inherited descriptor (needs root and setpriv)" >&2
   fi
