@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "snipt_render/gs_status.h"
 #include "snipt_render/work_layout.h"
 
 namespace snipt_render {
@@ -27,6 +28,8 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
       "-q",          "-dSAFER",          "-dDELAYSAFER",       "-dBATCH",
       "-dNOPAUSE",   "-sstdout=%stderr", "-I" + map_directory, "-sPAPERSIZE=a4",
       "-dFIXEDMEDIA"};
+  std::vector<std::string> protocol = status_protocol_arguments();
+  args.insert(args.end(), protocol.begin(), protocol.end());
   bool transparent = opts.kind == output_kind::png && opts.transparent;
   if (opts.kind != output_kind::png) {
     // No date, no /ID and no XMP packet (which holds a fresh uuid): one
@@ -49,7 +52,7 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
   if (transparent) args.push_back("-dUseFastColor=true");
   args.insert(args.end(), {files.guard, files.prelude});
   if (transparent) args.push_back(files.transparent);
-  args.insert(args.end(), {"-c", "SniptRender /run_document get exec"});
+  args.insert(args.end(), {"-c", run_document_call()});
   return args;
 }
 

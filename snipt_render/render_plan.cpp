@@ -128,6 +128,14 @@ std::optional<failure> refuse_actions(const std::string& pdf, const std::string&
   return std::nullopt;
 }
 
+// The programs and files a run needs.
+struct tools {
+  std::string gs;
+  std::optional<std::string> pdftocairo;  // for SVG
+  std::string share;                      // the directory of guard.ps and the others
+  std::string font_map;                   // its real path
+};
+
 class render_run {
  public:
   explicit render_run(const run_context& context)
@@ -135,12 +143,19 @@ class render_run {
         opts_(context.opts),
         signal_fd_(context.signal_fd),
         deadline_ms_(context.deadline_ms) {}
+  ~render_run() {
+    if (owned_input_ >= 0) close(owned_input_);
+  }
+  render_run(const render_run&) = delete;
+  render_run& operator=(const render_run&) = delete;
   // The failure, if the run failed; a signal is returned in `signal_`.
   std::optional<failure> run();
   int signal() const { return signal_; }
 
  private:
   std::optional<failure> check_output();
+  std::optional<failure> open_input();
+  std::optional<failure> find_tools(tools& found);
   // The PDF goes to the descriptor `fd`.
   std::optional<failure> check_stream(int fd);
   std::variant<std::vector<chosen_font>, std::string> find_fonts();
@@ -166,6 +181,8 @@ class render_run {
 
   const run_context& context_;
   const options& opts_;
+  int input_ = STDIN_FILENO;
+  int owned_input_ = -1;  // the input file, opened here
   int signal_fd_;
   int signal_ = 0;
   // A child said it ran out of memory: --max-memory is blamed only then.
@@ -516,52 +533,58 @@ std::optional<failure> render_run::place_made(const std::vector<std::string>& ma
   return placed;
 }
 
+// The input: standard input, a descriptor its name stands for, or the
+// file opened, which the run then holds in input_.
+std::optional<failure> render_run::open_input() {
+  auto named = named_descriptor(opts_.input);
+  if (named) input_ = *named;
+  if (opts_.input == "-" || named) return std::nullopt;
+  struct stat st;
+  if (stat(opts_.input.c_str(), &st) != 0 && errno == ENOENT)
+    return failure{1, opts_.input + ": no such file"};
+  // Not blocking, so that a FIFO without a writer is waited on within the
+  // deadline and a signal.
+  int fd = open(opts_.input.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return cannot_read(opts_.input);
+  owned_input_ = fd;
+  input_ = fd;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return cannot_read(opts_.input);
+  return std::nullopt;
+}
+
+// The programs and files the run needs: gs, pdftocairo for SVG, the share
+// directory and the font map.
+std::optional<failure> render_run::find_tools(tools& found) {
+  const char* path_variable = std::getenv("PATH");
+  std::string path = path_variable != nullptr ? path_variable : "/usr/bin:/bin";
+  auto gs = find_program("gs", path);
+  if (!gs) return failure{1, "gs not found: install ghostscript"};
+  found.gs = *gs;
+  if (opts_.kind == output_kind::svg) {
+    found.pdftocairo = find_program("pdftocairo", path);
+    if (!found.pdftocairo) return failure{1, "pdftocairo not found: install poppler-utils"};
+  }
+  std::string here = program_directory();
+  auto share = find_share_directory(here);
+  if (!share)
+    return failure{1, "font map not found in " + here + "/../share/snipt: reinstall snipt"};
+  found.share = *share;
+  font_map_file map = resolve_font_map(choose_font_map(std::getenv(font_map_variable), *share));
+  if (!map.error.empty()) return failure{1, map.error};
+  found.font_map = map.path;
+  return std::nullopt;
+}
+
 std::optional<failure> render_run::run() {
   if (auto problem = check_output()) return problem;
   source_ = source_name(opts_);
   output_kind kind = opts_.kind.value_or(output_kind::pdf);
   jobs_ = opts_.jobs ? static_cast<std::size_t>(*opts_.jobs) : default_jobs();
-
-  int input = STDIN_FILENO;
-  auto named = named_descriptor(opts_.input);
-  if (named) input = *named;
-  if (opts_.input != "-" && !named) {
-    struct stat st;
-    if (stat(opts_.input.c_str(), &st) != 0 && errno == ENOENT)
-      return failure{1, opts_.input + ": no such file"};
-    // Not blocking, so that a FIFO without a writer is waited on within
-    // the deadline and a signal.
-    input = open(opts_.input.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (input < 0) return cannot_read(opts_.input);
-    if (fstat(input, &st) != 0 || S_ISDIR(st.st_mode)) {
-      close(input);
-      return cannot_read(opts_.input);
-    }
-  }
-  struct input_closer {
-    int fd;
-    ~input_closer() {
-      if (fd >= 0) close(fd);
-    }
-  } closer{opts_.input != "-" && !named ? input : -1};
-
-  const char* path_variable = std::getenv("PATH");
-  std::string path = path_variable != nullptr ? path_variable : "/usr/bin:/bin";
-  auto gs = find_program("gs", path);
-  if (!gs) return failure{1, "gs not found: install ghostscript"};
-  std::optional<std::string> pdftocairo;
-  if (kind == output_kind::svg) {
-    pdftocairo = find_program("pdftocairo", path);
-    if (!pdftocairo) return failure{1, "pdftocairo not found: install poppler-utils"};
-  }
-
-  std::string here = program_directory();
-  auto share = find_share_directory(here);
-  if (!share)
-    return failure{1, "font map not found in " + here + "/../share/snipt: reinstall snipt"};
-  font_map_file map = resolve_font_map(choose_font_map(std::getenv(font_map_variable), *share));
-  if (!map.error.empty()) return failure{1, map.error};
-  const std::string& font_map = map.path;
+  if (auto problem = open_input()) return problem;
+  int input = input_;
+  tools found;
+  if (auto problem = find_tools(found)) return problem;
+  const std::string& font_map = found.font_map;
   auto chosen = find_fonts();
   if (signal_ != 0) return std::nullopt;
   if (auto* message = std::get_if<std::string>(&chosen)) return failure{1, *message};
@@ -593,7 +616,8 @@ std::optional<failure> render_run::run() {
     return cannot_make_work_directory(parent_);
   }
 
-  gs_files files{*gs, *share + "/guard.ps", *share + "/prelude.ps", *share + "/transparent.ps"};
+  const std::string share = found.share + "/";
+  gs_files files{found.gs, share + guard_name, share + prelude_name, share + transparent_name};
   // Every gs runs in a directory beside map/: the path from there holds no
   // ':', at which gs splits -I, whatever TMPDIR holds.
   gs_args_ = gs_arguments(files, opts_, "../map");
@@ -604,8 +628,8 @@ std::optional<failure> render_run::run() {
       say(line);
     };
   }
-  if (kind == output_kind::png && jobs_ > 1) return render_pages(work, *gs, input, start);
-  return render_one(work, *gs, input, start.bytes, pdftocairo);
+  if (kind == output_kind::png && jobs_ > 1) return render_pages(work, found.gs, input, start);
+  return render_one(work, found.gs, input, start.bytes, found.pdftocairo);
 }
 
 // One gs process fed as the input is read: the PDF, SVG pages made from
