@@ -21,7 +21,119 @@ bool could_become(std::string_view head, std::string_view key) {
   return head.substr(0, n) == key.substr(0, n);
 }
 
+// The longest line of a page snipt writes, with room to spare.
+constexpr std::size_t longest_frame_line = 4096;
+
+// The words of a page of snipt and sniptv: the prolog's procedures and the
+// operators it calls directly.
+constexpr std::string_view page_words[] = {
+    "add", "arc",   "chp", "clip", "clippath", "cp",        "div", "dup",  "fill", "for",
+    "gr",  "gs",    "ln",  "lw",   "mv",       "np",        "p",   "rl",   "rm",   "rotate",
+    "s",   "scale", "sf",  "sg",   "st",       "landscape", "tr",  "true", "{",    "}"};
+constexpr std::string_view font_names[] = {"/Ryumin-Light-H", "/Ryumin-Light-V",
+                                           "/GothicBBB-Medium-H", "/GothicBBB-Medium-V"};
+
+bool is_number(std::string_view word) {
+  if (word.starts_with('-')) word.remove_prefix(1);
+  if (word.empty()) return false;
+  bool digit = false;
+  for (char c : word) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c != '.') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+bool is_hex_string(std::string_view word) {
+  if (word.size() < 2 || word.front() != '<' || word.back() != '>') return false;
+  return std::all_of(word.begin() + 1, word.end() - 1, is_hex_digit);
+}
+
+// "(ANK:0xHH)", the one literal string of a page: a letter's code.
+bool is_letter_string(std::string_view word) {
+  return word.size() == 10 && word.starts_with("(ANK:0x") && is_hex_digit(word[7]) &&
+         is_hex_digit(word[8]) && word[9] == ')';
+}
+
+bool is_page_word(std::string_view word) {
+  return is_number(word) || is_hex_string(word) || is_letter_string(word) ||
+         std::find(std::begin(page_words), std::end(page_words), word) != std::end(page_words) ||
+         std::find(std::begin(font_names), std::end(font_names), word) != std::end(font_names);
+}
+
+// Whether each word of the line, to a comment, is a page's.
+bool has_page_words(std::string_view line) {
+  line = line.substr(0, line.find('%'));
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    std::size_t start = i;
+    while (i < line.size() && line[i] != ' ') ++i;
+    if (i > start && !is_page_word(line.substr(start, i - start))) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void frame_check::add(std::string_view bytes) {
+  for (char c : bytes) {
+    if (broken_) return;
+    if (c != '\n') {
+      if (line_.size() == longest_frame_line) broken_ = true;
+      line_ += c;
+      continue;
+    }
+    std::string_view line = line_;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    auto next = after(line);
+    broken_ = !next;
+    if (next) state_ = *next;
+    line_.clear();
+  }
+}
+
+std::optional<frame_check::state> frame_check::after(std::string_view line) {
+  bool first = page_begun_;
+  page_begun_ = false;
+  switch (state_) {
+    case state::prolog:
+    case state::closed:
+      if (line == "%%Page: ? " + std::to_string(pages_ + 1)) {
+        ++pages_;
+        page_begun_ = true;
+        return state::page_top;
+      }
+      if (state_ == state::closed && line == trailer_key) return state::trailer;
+      if (state_ == state::prolog && !line.starts_with(page_key) && !line.starts_with(trailer_key))
+        return state::prolog;
+      return std::nullopt;
+    case state::page_top:
+      if (line == "landscape" && first) return state::page_top;
+      if (line == "save") return state::in_line;
+      if (line == "showpage") return state::closed;
+      return std::nullopt;
+    case state::in_line:
+      if (line == "restore") return state::page_top;
+      if (line == "save" || line == "showpage" || line.starts_with("%%") || !has_page_words(line))
+        return std::nullopt;
+      return state::in_line;
+    case state::trailer:
+      if (line == "%%Pages: " + std::to_string(pages_)) return state::pages_counted;
+      return std::nullopt;
+    case state::pages_counted:
+      if (line == "%%EOF") return state::at_end;
+      return std::nullopt;
+    case state::at_end:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
 
 byte_range page_map::page(std::size_t index) const {
   std::uint64_t end = index + 1 < page_starts.size() ? page_starts[index + 1] : trailer.begin;
@@ -32,7 +144,15 @@ void page_scan::end_of_head() {
   head_done_ = true;
   if (after_trailer_) return;
   if (head_.starts_with(page_key)) {
-    map_.page_starts.push_back(line_start_);
+    if (map_.pages % map_.stride == 0) map_.page_starts.push_back(line_start_);
+    ++map_.pages;
+    // Full: every other start goes, and from now on every other is kept.
+    if (map_.page_starts.size() == kept_page_starts) {
+      for (std::size_t i = 0; 2 * i < map_.page_starts.size(); ++i)
+        map_.page_starts[i] = map_.page_starts[2 * i];
+      map_.page_starts.resize(kept_page_starts / 2);
+      map_.stride *= 2;
+    }
   } else if (head_ == trailer_key) {
     after_trailer_ = true;
     map_.has_trailer = true;
@@ -97,7 +217,7 @@ page_map scan_pages(int fd, int& error) {
 
 std::vector<page_run> split_pages(const page_map& map, std::size_t workers) {
   const std::vector<std::uint64_t>& starts = map.page_starts;
-  std::size_t pages = starts.size();
+  std::size_t pages = starts.size();  // cut at kept starts only
   std::size_t runs = std::min(std::max<std::size_t>(workers, 1), pages);
   if (runs == 0) return {};
   std::uint64_t first = starts.front();
@@ -128,7 +248,11 @@ std::vector<page_run> split_pages(const page_map& map, std::size_t workers) {
     std::size_t from = bounds[k];
     std::size_t to = bounds[k + 1];
     std::uint64_t end = to < pages ? starts[to] : map.trailer.begin;
-    result.push_back({from + 1, to - from, {starts[from], end}});
+    std::uint64_t first_page = from * map.stride;
+    std::uint64_t next_page = to < pages ? to * map.stride : map.pages;
+    result.push_back({static_cast<std::size_t>(first_page + 1),
+                      static_cast<std::size_t>(next_page - first_page),
+                      {starts[from], end}});
   }
   return result;
 }

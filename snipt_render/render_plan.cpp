@@ -166,7 +166,7 @@ class render_run {
   std::optional<failure> ended(const supervision_result& ran, const std::string& child);
   failure gs_failed(const std::string& directory) const;
   std::optional<failure> spool(int input, const first_read& start, int to, document_scan& scan,
-                               page_scan& pages, bool& whole);
+                               page_scan& pages, frame_check& frame, bool& whole);
   std::optional<failure> render_one(const work_directory& work, const std::string& gs_program,
                                     int input, const std::string& first_bytes,
                                     const std::optional<std::string>& pdftocairo);
@@ -375,13 +375,15 @@ failure render_run::gs_failed(const std::string& directory) const {
 // name snipt or sniptv; a signal, the timeout, or more pages than
 // --max-pages allows stop it.
 std::optional<failure> render_run::spool(int input, const first_read& start, int to,
-                                         document_scan& scan, page_scan& pages, bool& whole) {
+                                         document_scan& scan, page_scan& pages, frame_check& frame,
+                                         bool& whole) {
   whole = false;
   std::optional<failure> problem;
   bool decided = false;  // the header names neither program
   auto put = [&](std::string_view piece) {
     scan.add(piece);
     pages.add(piece);
+    frame.add(piece);
     for (std::size_t done = 0; done < piece.size();) {
       ssize_t w = write(to, piece.data() + done, piece.size() - done);
       if (w < 0 && errno == EINTR) continue;
@@ -432,8 +434,9 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   } closer{fd};
   document_scan scan;
   page_scan page_comments;
+  frame_check frame;
   bool whole = false;
-  if (auto problem = spool(input, start, fd, scan, page_comments, whole)) return problem;
+  if (auto problem = spool(input, start, fd, scan, page_comments, frame, whole)) return problem;
   if (signal_ != 0) return std::nullopt;
   if (!whole) {
     std::string header;
@@ -443,7 +446,8 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   if (scan.promises_trailer() && !scan.ends_with_trailer()) return incomplete_document();
   page_map map = page_comments.finish();
   std::vector<std::vector<byte_range>> inputs;
-  if (scan.made_by_snipt()) {
+  // Pages rendered apart render as they do together only in snipt's frame.
+  if (scan.made_by_snipt() && frame.exact()) {
     for (const page_run& run : split_pages(map, jobs_)) inputs.push_back(worker_input(map, run));
   }
   if (inputs.size() < 2) inputs = {{{0, map.trailer.end}}};

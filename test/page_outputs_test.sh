@@ -103,6 +103,19 @@ check_workers() {
   cat "$work/other.ps" | "$render" -j 3 -r 20 -o "$work/other-pipe.png" ||
     fail "another writer's document from a pipe"
   same_pages "another writer's document from a pipe" "$work/other-j1.png" "$work/other-pipe.png"
+  # A document that claims snipt but is not in its frame: one process.
+  while IFS=';' read -r what code; do
+    awk -v code="$code" '/^%%Page:/ && ++n == 3 { print code "\r" } { print }' "$work/snipt.ps" \
+      > "$work/lookalike.ps"
+    expect_equal "$what, -j 3: gs runs" 1 \
+      "$(gs_runs "$render" -j 3 -r 20 -o "$work/lookalike-j3.png" "$work/lookalike.ps")"
+    "$render" -j 1 -r 20 -o "$work/lookalike-j1.png" "$work/lookalike.ps" || fail "$what, -j 1"
+    same_pages "$what, -j 3 against -j 1" "$work/lookalike-j1.png" "$work/lookalike-j3.png"
+  done <<'EOF_CASES'
+state kept for later pages;/s { pop } def
+a page comment in a string;(\r\n%%Page: ? 3\r\n) pop
+an early trailer;%%Trailer\r\n%%Pages: 2\r\n%%EOF
+EOF_CASES
   # Progress counts the pages of all processes, in one stream of lines.
   script -qec "\"$render\" -j 3 -r 20 -o \"$work/tty.png\" \"$work/snipt.ps\"" /dev/null \
     > "$work/tty" || fail "on a terminal: render failed"
