@@ -152,10 +152,10 @@ gs_children() {
   ps -o pid=,comm= --ppid "$1" | awk '$2 == "gs" { print $1 }'
 }
 
-# on_page_3 CODE: the document on standard input with CODE at the start of
-# its third page.
+# on_page_3 CODE: the document on standard input with CODE in the first
+# line of its third page, which keeps it in snipt's frame.
 on_page_3() {
-  awk -v code="$1" '{ print } /^%%Page:/ && ++n == 3 { print code "\r" }'
+  awk -v code="$1" '{ print } /^%%Page:/ { n++ } n == 3 && /^save/ && !done { print code "\r"; done = 1 }'
 }
 
 # A worker that fails, or is killed, ends the render with nothing replaced

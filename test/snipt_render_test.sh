@@ -1103,6 +1103,21 @@ EOF_CASES
   expect_equal "pages beyond: the earlier output" earlier "$(cat "$work/out.pdf")"
   expect_equal "pages beyond: no PNG pages" "" "$(ls -A "$work/png")"
 
+  # Millions of page comments in a document that claims snipt, spooled for
+  # -j, are mapped in bounded memory (gs here fails at once).
+  mkdir "$work/failing"
+  printf '#!/bin/sh\nexit 1\n' > "$work/failing/gs"
+  chmod +x "$work/failing/gs"
+  { printf '%%!PS-Adobe-3.0\n%%%%Creator: snipt\n%%%%EndComments\n'; yes '%%Page:' | head -n 8000000; } \
+    > "$work/comments.ps"
+  peak=$(PATH="$work/failing:$PATH" python3 -c '
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stderr=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' \
+    "$render" -j 2 -o "$work/png/comments.png" "$work/comments.ps")
+  [ "$peak" -lt 32768 ] || fail "8,000,000 page comments: $peak KiB resident"
+  rm -f "$work/comments.ps"
+
   printf '%%!PS\n(snipt-render: forged\\n\\033[2J) print flush showpage\n' > "$work/forger.ps"
   expect_run "a forged line" 0 'gs: snipt-render: forged
 gs: \033[2J' "$render" -o "$work/forged.pdf" "$work/forger.ps"
