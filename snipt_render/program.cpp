@@ -738,14 +738,12 @@ std::optional<failure> render_run::render_one(const work_directory& work,
     return failure{1, "the document is incomplete: its writer failed or was stopped"};
   const child_state& state = ran.states.front();
   if (ran.failed) return gs_failed(directory);
-  std::uint64_t pages = 0;
-  if (made == output_kind::png) {
-    pages = count_png_pages(directory);
-  } else {
-    // pdfwrite makes a blank page of a document without one.
-    pages = state.pages_done.value_or(state.pages_reported);
-  }
-  if (pages == 0) return failure{1, source_ + ": the document has no pages"};
+  // The pages are counted in what gs made; pdfwrite makes a blank page of
+  // a document without one, which only its count tells.
+  std::uint64_t pages =
+      made == output_kind::png ? count_png_pages(directory) : count_pdf_pages(directory);
+  if (pages == 0 || state.pages_done.value_or(state.pages_reported) == 0)
+    return failure{1, source_ + ": the document has no pages"};
   if (!output_complete(directory, made, pages)) {
     if (nearly_full(directory))
       return failure{1, "no space left in the temporary directory " + parent_};

@@ -113,6 +113,34 @@ bool output_complete(const std::string& gs_directory, output_kind kind, std::uin
   return true;
 }
 
+std::uint64_t count_pdf_pages(const std::string& gs_directory) {
+  int fd = open((gs_directory + "/out.pdf").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  // pdfwrite writes each page's dictionary as "<</Type/Page/MediaBox"; the
+  // page tree's "/Type /Pages" is not one. Content the document makes may
+  // add to the count, never take from it.
+  constexpr std::string_view mark = "/Type/Page";
+  std::uint64_t pages = 0;
+  std::string text;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+    std::size_t at = 0;
+    for (; (at = text.find(mark, at)) != std::string::npos; at += mark.size()) {
+      if (at + mark.size() == text.size()) break;  // "s" may follow in the next piece
+      if (text[at + mark.size()] != 's') ++pages;
+    }
+    // What may begin a mark stays for the next piece.
+    std::size_t keep = at != std::string::npos ? text.size() - at : mark.size();
+    text.erase(0, text.size() > keep ? text.size() - keep : 0);
+  }
+  close(fd);
+  return pages;
+}
+
 std::uint64_t count_png_pages(const std::string& gs_directory) {
   std::uint64_t n = 0;
   while (exists(gs_directory + "/page-" + std::to_string(n + 1) + ".png")) ++n;

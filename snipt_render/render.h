@@ -58,6 +58,10 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
 // made from the PDF by pdftocairo), each ends with its closing tag.
 bool output_complete(const std::string& gs_directory, output_kind kind, std::uint64_t pages);
 
+// The pages of the PDF gs left (out.pdf), counted as its page objects:
+// what the document says cannot lower the count.
+std::uint64_t count_pdf_pages(const std::string& gs_directory);
+
 // The pages gs left: page-1.png, page-2.png ... while they exist.
 std::uint64_t count_png_pages(const std::string& gs_directory);
 

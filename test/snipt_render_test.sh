@@ -4,7 +4,7 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="documents vertical_origin vertical_glyphs errors names sandbox signals progress sealed inputs page_sets replacing incomplete limits conventions transparent chosen_fonts chosen_placement"
+checks="documents vertical_origin vertical_glyphs errors names sandbox signals progress sealed inputs page_sets replacing incomplete limits conventions transparent chosen_fonts chosen_placement hostile deadline children"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 # The font map snipt-render uses: below its directory in a build tree,
@@ -1076,6 +1076,159 @@ check_chosen_placement() {
         "$(differing_codes "$work/chosen" "$font" "$code" "$code")"
     done
   done
+}
+
+# Documents that try to get past the limits: pages are counted in what gs
+# made, and what the document prints reaches standard error a line at a
+# time after "gs: ", control bytes escaped, a few KiB at most.
+check_hostile() {
+  need gs ghostscript
+  mkdir "$work/tmpdir" "$work/png"
+  # The guard's page report replaced, and its procedure run by the document,
+  # which reports one page done and goes on.
+  quiet='<< /EndPage { exch pop 2 ne } >> setpagedevice'
+  printf '%%!PS\n%s\nshowpage\n{ SniptRender /run_document get exec 50 { showpage } repeat } exec\n' \
+    "$quiet" > "$work/beyond.ps"
+  printf '%%!PS\n%s\n{ showpage } loop\n' "$quiet" > "$work/endless.ps"
+  echo earlier > "$work/out.pdf"
+  while IFS=';' read -r what output file; do
+    expect_stop "$what" "snipt-render: $work/$file: more than 5 pages (--max-pages)" \
+      env TMPDIR="$work/tmpdir" timeout 120 "$render" --max-pages 5 -o "$work/$output" "$work/$file"
+    expect_equal "$what: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
+  done <<EOF_CASES
+pages beyond those reported, PDF;out.pdf;beyond.ps
+pages beyond those reported, PNG;png/out.png;beyond.ps
+unreported pages without end;png/out.png;endless.ps
+EOF_CASES
+  expect_equal "pages beyond: the earlier output" earlier "$(cat "$work/out.pdf")"
+  expect_equal "pages beyond: no PNG pages" "" "$(ls -A "$work/png")"
+
+  printf '%%!PS\n(snipt-render: forged\\n\\033[2J) print flush showpage\n' > "$work/forger.ps"
+  expect_run "a forged line" 0 'gs: snipt-render: forged
+gs: \033[2J' "$render" -o "$work/forged.pdf" "$work/forger.ps"
+  printf '%%!PS\n{ (flood ) print } loop\n' > "$work/flood.ps"
+  timeout 120 "$render" --timeout 2 -o "$work/flood.pdf" "$work/flood.ps" 2> "$work/err" || true
+  size=$(wc -c < "$work/err")
+  if [ "$size" -le 8192 ]; then
+    expect_equal "a flood of messages: last line" \
+      "snipt-render: $work/flood.ps: not rendered within 2 seconds (--timeout)" "$(tail -n 1 "$work/err")"
+  else
+    fail "a flood of messages: $size bytes on standard error"
+  fi
+}
+
+# --timeout holds over the whole run: the wait for the first bytes, for a
+# writer of a FIFO, and the spooling of a document for -j.
+check_deadline() {
+  need gs ghostscript
+  mkfifo "$work/no-writer" "$work/silent" "$work/header"
+  mkdir "$work/png"
+  # Writers held open here, that write no more than a document's start.
+  exec 8<> "$work/silent" 9<> "$work/header"
+  "$snipt" < "$sample" | head -c 2000 >&9
+  while IFS=';' read -r what name options input; do
+    # shellcheck disable=SC2086
+    expect_stop "$what" "snipt-render: $name: not rendered within 1 seconds (--timeout)" \
+      timeout 60 "$render" --timeout 1 $options < "$input"
+  done <<EOF_CASES
+no first bytes;standard input;-o $work/out.pdf;$work/silent
+a FIFO with no writer;$work/no-writer;-o $work/out.pdf $work/no-writer;/dev/null
+spooling for -j;standard input;-j 2 -o $work/png/out.png;$work/header
+EOF_CASES
+  exec 8<&- 9<&-
+}
+
+# fc-match, for a font's fontconfig name, is sealed as gs is and ends with
+# snipt-render; a signal ends the wait for a FIFO's writer as any other.
+check_children() {
+  need gs ghostscript
+  need pdfinfo poppler-utils
+  "$snipt" < "$sample" > "$work/doc.ps"
+  mkdir "$work/slow" "$work/tmpdir"
+  cat > "$work/slow/fc-match" <<EOF_FC
+#!/bin/sh
+ls -l /proc/\$\$/fd > "$work/descriptors"
+trap '' TERM INT HUP
+echo \$\$ > "$work/fc-match.pid"
+sleep 60
+EOF_FC
+  chmod +x "$work/slow/fc-match"
+  mkfifo "$work/no-writer"
+  while IFS=';' read -r what ready options; do
+    rm -f "$work/fc-match.pid"
+    # shellcheck disable=SC2086
+    env PATH="$work/slow:$PATH" TMPDIR="$work/tmpdir" "$render" $options -o "$work/out.pdf" \
+      < /dev/null > /dev/null 2> "$work/err" 9< "$work/doc.ps" &
+    pid=$!
+    # Until it waits: for fc-match, or asleep on the FIFO.
+    for _ in $(seq 600); do
+      case $ready in
+        fc-match) [ ! -s "$work/fc-match.pid" ] || break ;;
+        *) [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2> /dev/null)" != S ] || break ;;
+      esac
+      sleep 0.1
+    done
+    kill -s TERM "$pid"
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2> /dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2> /dev/null; then
+      fail "$what: snipt-render still runs 10 s after SIGTERM"
+      kill -s KILL "$pid"
+    fi
+    set +e
+    wait "$pid"
+    status=$?
+    set -e
+    expect_equal "$what: exit status" 143 "$status"
+    expect_equal "$what: message" "" "$(cat "$work/err")"
+    expect_equal "$what: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
+    child=$(cat "$work/fc-match.pid" 2> /dev/null || true)
+    if [ -n "$child" ] && [ -e "/proc/$child" ]; then
+      fail "$what: fc-match $child still runs"
+      kill -s KILL "$child"
+    fi
+  done <<EOF_CASES
+SIGTERM while fc-match runs;fc-match;--mincho Some-Family $work/doc.ps
+SIGTERM while a FIFO has no writer;asleep;$work/no-writer
+EOF_CASES
+  # Below 10: the shell that plays fc-match keeps its script at 10 and above.
+  expect_equal "the descriptors of fc-match" "0 1 2 " \
+    "$(awk 'NF > 3 && $(NF - 2) < 10 { print $(NF - 2) }' "$work/descriptors" | sort -n | tr '\n' ' ')"
+
+  # Standard input and output set not to block: a late input is waited
+  # for, a slow reader written to as it reads.
+  "$render" -o "$work/ref.pdf" "$work/doc.ps"
+  python3 - "$render" "$work/doc.ps" "$work/late.pdf" "$work/slow.pdf" <<'EOF_PY' || fail "non-blocking descriptors"
+import fcntl, os, subprocess, sys, time
+render, doc, late, slow = sys.argv[1:]
+def nonblocking(fd):
+    fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+# Input 0.3 s late on a non-blocking pipe.
+r, w = os.pipe()
+nonblocking(r)
+child = subprocess.Popen([render, "-o", late], stdin=r)
+os.close(r)
+time.sleep(0.3)
+with os.fdopen(w, "wb") as f:
+    f.write(open(doc, "rb").read())
+if child.wait() != 0:
+    sys.exit("late input: exit %d" % child.returncode)
+# Output to a non-blocking pipe whose reader starts late.
+r, w = os.pipe()
+nonblocking(w)
+child = subprocess.Popen([render, doc], stdout=w)
+os.close(w)
+time.sleep(0.5)
+with os.fdopen(r, "rb") as f, open(slow, "wb") as out:
+    out.write(f.read())
+if child.wait() != 0:
+    sys.exit("slow reader: exit %d" % child.returncode)
+EOF_PY
+  expect_equal "late non-blocking input: pages" "$(pages "$work/ref.pdf")" "$(pages "$work/late.pdf")"
+  expect_equal "non-blocking output to a slow reader: pages" "$(pages "$work/ref.pdf")" \
+    "$(pages "$work/slow.pdf")"
 }
 
 case " $checks " in
