@@ -13,7 +13,15 @@ sample=$source/examples/kirinuki.sjis
 
 . "${0%/*}/checks.sh"
 work=$tmp
-shim=${snipt%/*}/libfault_shim.so
+
+# with_fault FAULT COMMAND...: the command with the fault shim preloaded
+# (test/fault_shim.cpp), which an ASan build lets come first.
+with_fault() {
+  fault=$1
+  shift
+  env LD_PRELOAD="${snipt%/*}/libfault_shim.so" SNIPT_FAULT="$fault" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$@"
+}
 
 # expect_refused WHAT MESSAGE COMMAND...: the command exits with 1 and its
 # standard error ends with the line "snipt-render: MESSAGE".
@@ -48,9 +56,10 @@ check_actions() {
       "$work/active.ps: the PDF would hold active content (${action#*|}): not written" \
       "$render" -o "$work/active.pdf" "$work/active.ps"
     [ ! -e "$work/active.pdf" ] || fail "${action#*|}: a PDF was written"
-    # SVG pages are made from the PDF, which pdftocairo turns into links.
+    # SVG pages are made from the same PDF.
     if command -v pdftocairo > /dev/null; then
-      "$render" -o "$work/active.svg" "$work/active.ps" 2> /dev/null && fail "${action#*|}: SVG written"
+      "$render" -o "$work/active.svg" "$work/active.ps" 2> /dev/null &&
+        fail "${action#*|}: SVG written"
       [ ! -e "$work/active-1.svg" ] || fail "${action#*|}: SVG written"
     fi
   done
@@ -77,7 +86,7 @@ check_staged_swap() {
   echo mine > "$work/victim"
   echo old > "$work/out.pdf"
   expect_refused "swapped" "cannot write $work/out.pdf: its staged file was replaced" \
-    env LD_PRELOAD="$shim" SNIPT_FAULT=stage-swap SNIPT_FAULT_VICTIM="$work/victim" \
+    with_fault stage-swap env SNIPT_FAULT_VICTIM="$work/victim" \
     "$render" -o "$work/out.pdf" "$work/doc.ps"
   [ "$(cat "$work/victim")" = mine ] || fail "the PDF went into the linked file"
   expect_equal "the output" old "$(cat "$work/out.pdf")"
@@ -91,7 +100,7 @@ check_no_hard_links() {
   echo old > "$work/out.pdf"
   echo old > "$work/out-1.png"
   for out in out.pdf out.png; do
-    env LD_PRELOAD="$shim" SNIPT_FAULT=link-eperm "$render" -o "$work/$out" "$work/doc.ps" ||
+    with_fault link-eperm "$render" -o "$work/$out" "$work/doc.ps" ||
       fail "$out: not replaced without hard links"
   done
   expect_equal "PDF" "%PDF-" "$(head -c 5 "$work/out.pdf")"
@@ -184,6 +193,13 @@ check_memory_blame() {
   done
 }
 
+# names_in DIR: the names in DIR on one line, in order, each of
+# snipt-render's own directories as snipt-render.* or .snipt-render.*.
+names_in() {
+  ls -A "$1" | sed 's/^\(\.\{0,1\}snipt-render\)\..*/\1.*/' | LC_ALL=C sort | tr '\n' ' ' |
+    sed 's/ $//'
+}
+
 # A run killed outright while it places pages leaves one hidden directory
 # beside them and its work directory; the next run removes both.
 check_killed_leftovers() {
@@ -191,15 +207,14 @@ check_killed_leftovers() {
   "$snipt" < "$sample" > "$work/doc.ps"
   mkdir "$work/out" "$work/tmp"
   status=0
-  env LD_PRELOAD="$shim" SNIPT_FAULT=rename-sigkill TMPDIR="$work/tmp" \
+  with_fault rename-sigkill env TMPDIR="$work/tmp" \
     "$render" -o "$work/out/p.png" "$work/doc.ps" 2> /dev/null || status=$?
   expect_equal "killed: status" 137 "$status"
-  expect_equal "killed: beside the pages" ".snipt-render.* p-1.png" \
-    "$(cd "$work/out" && ls -A | sed 's/^\(\.snipt-render\.\).*/\1*/' | sort | tr '\n' ' ' | sed 's/ $//')"
-  expect_equal "killed: in TMPDIR" "snipt-render.*" "$(ls -A "$work/tmp" | sed 's/\..*/.*/')"
+  expect_equal "killed: beside the pages" ".snipt-render.* p-1.png" "$(names_in "$work/out")"
+  expect_equal "killed: in TMPDIR" "snipt-render.*" "$(names_in "$work/tmp")"
   TMPDIR=$work/tmp "$render" -o "$work/out/p.png" "$work/doc.ps" || fail "the next run"
-  expect_equal "after the next run: beside the pages" "p-1.png p-2.png" "$(cd "$work/out" && ls -A | tr '\n' ' ' | sed 's/ $//')"
-  expect_equal "after the next run: in TMPDIR" "" "$(ls -A "$work/tmp")"
+  expect_equal "after the next run: beside the pages" "p-1.png p-2.png" "$(names_in "$work/out")"
+  expect_equal "after the next run: in TMPDIR" "" "$(names_in "$work/tmp")"
 }
 
 case " $checks " in
