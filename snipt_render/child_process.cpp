@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "snipt_render/gs_status.h"
+
 namespace snipt_render {
 namespace {
 

@@ -19,15 +19,13 @@ namespace snipt_render {
 
 inline constexpr const char* launcher_name = "snipt-render:launcher";
 
-// The descriptor number gs inherits the status channel on.
-inline constexpr int status_descriptor = 3;
-
 struct spawn_request {
   std::string program;            // absolute path
   std::vector<std::string> args;  // its arguments, after argv[0]
   std::vector<std::string> environment;
   std::string directory;  // its working directory
-  // Its descriptors 0 to 3; -1 is /dev/null for 0 to 2 and none for 3.
+  // Its descriptors 0 to 3 (3 the status channel); -1 is /dev/null for 0
+  // to 2 and none for 3.
   int input = -1;
   int output = -1;
   int error = -1;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "snipt_render/render.h"
+#include "snipt_render/work_layout.h"
 
 namespace snipt_render {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "snipt_render/render.h"
+#include "snipt_render/work_layout.h"
 
 namespace snipt_render {
 namespace {

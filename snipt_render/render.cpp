@@ -1,7 +1,6 @@
 // The pieces of a render.
 #include "snipt_render/render.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "snipt_render/gs_status.h"
+#include "snipt_render/work_layout.h"
 
 namespace snipt_render {
 namespace {
@@ -20,60 +22,29 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-bool work_directory::make(const std::string& parent) {
-  if (!directory_.make(parent, "snipt-render")) return false;
-  if (mkdir(gs_directory().c_str(), 0700) != 0 || mkdir(map_directory().c_str(), 0700) != 0) {
-    int error = errno;
-    remove();
-    errno = error;
-    return false;
-  }
-  return true;
-}
-
-work_directory::~work_directory() { remove(); }
-
-void work_directory::remove() { directory_.remove(); }
-
-void remove_tree(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (dir != nullptr) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      std::string child = path + "/" + name;
-      struct stat st;
-      if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        remove_tree(child);
-      } else {
-        unlink(child.c_str());
-      }
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
-}
-
 std::vector<std::string> gs_arguments(const gs_files& files, const options& opts,
                                       const std::string& map_directory) {
   std::vector<std::string> args = {
       "-q",          "-dSAFER",          "-dDELAYSAFER",       "-dBATCH",
       "-dNOPAUSE",   "-sstdout=%stderr", "-I" + map_directory, "-sPAPERSIZE=a4",
       "-dFIXEDMEDIA"};
+  std::vector<std::string> protocol = status_protocol_arguments();
+  args.insert(args.end(), protocol.begin(), protocol.end());
   bool transparent = opts.kind == output_kind::png && opts.transparent;
   if (opts.kind != output_kind::png) {
     // No date, no /ID and no XMP packet (which holds a fresh uuid): one
     // document always gives one PDF. Its objects stay in the open, with a
     // plain cross-reference table, to be read for actions (newer gs packs
     // them in streams unless told not to).
-    args.insert(args.end(),
-                {"-sDEVICE=pdfwrite", "-dOmitInfoDate", "-dOmitID", "-dOmitXMP",
-                 "-dWriteObjStms=false", "-dWriteXRefStm=false", "-sOutputFile=out.pdf"});
+    args.insert(args.end(), {"-sDEVICE=pdfwrite", "-dOmitInfoDate", "-dOmitID", "-dOmitXMP",
+                             "-dWriteObjStms=false", "-dWriteXRefStm=false",
+                             "-sOutputFile=" + std::string(pdf_name)});
   } else {
     // Grid fitting of the TrueType outlines drops strokes of small glyphs.
-    args.insert(args.end(), {transparent ? "-sDEVICE=pngalpha" : "-sDEVICE=pnggray",
-                             "-r" + std::to_string(opts.dpi), "-dTextAlphaBits=4",
-                             "-dGraphicsAlphaBits=4", "-dGridFitTT=0", "-sOutputFile=page-%d.png"});
+    args.insert(args.end(),
+                {transparent ? "-sDEVICE=pngalpha" : "-sDEVICE=pnggray",
+                 "-r" + std::to_string(opts.dpi), "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4",
+                 "-dGridFitTT=0", "-sOutputFile=" + std::string(png_pattern)});
   }
   // The RGBA device leaves the paper at alpha 0. Its fast colour keeps the
   // gray levels off the ICC path, which puts them a level off here and
@@ -81,7 +52,7 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
   if (transparent) args.push_back("-dUseFastColor=true");
   args.insert(args.end(), {files.guard, files.prelude});
   if (transparent) args.push_back(files.transparent);
-  args.insert(args.end(), {"-c", "SniptRender /run_document get exec"});
+  args.insert(args.end(), {"-c", run_document_call()});
   return args;
 }
 
@@ -99,22 +70,21 @@ bool ends_with(const std::string& path, std::string_view ending) {
 }
 
 bool output_complete(const std::string& gs_directory, output_kind kind, std::uint64_t pages) {
-  if (kind == output_kind::pdf) return ends_with(gs_directory + "/out.pdf", "%%EOF\n");
+  if (kind == output_kind::pdf) return ends_with(pdf_file(gs_directory), "%%EOF\n");
   if (kind == output_kind::svg) {
     for (std::uint64_t n = 1; n <= pages; ++n)
-      if (!ends_with(gs_directory + "/page-" + std::to_string(n) + ".svg", "</svg>\n"))
-        return false;
+      if (!ends_with(page_file(gs_directory, n, output_kind::svg), "</svg>\n")) return false;
     return true;
   }
   // The IEND chunk, with its length and checksum.
   constexpr std::string_view png_end("\0\0\0\0IEND\xae\x42\x60\x82", 12);
   for (std::uint64_t n = 1; n <= pages; ++n)
-    if (!ends_with(gs_directory + "/page-" + std::to_string(n) + ".png", png_end)) return false;
+    if (!ends_with(page_file(gs_directory, n, output_kind::png), png_end)) return false;
   return true;
 }
 
 std::uint64_t count_pdf_pages(const std::string& gs_directory) {
-  int fd = open((gs_directory + "/out.pdf").c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(pdf_file(gs_directory).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   // pdfwrite writes each page's dictionary as "<</Type/Page/MediaBox"; the
   // page tree's "/Type /Pages" is not one. Content the document makes may
@@ -143,7 +113,7 @@ std::uint64_t count_pdf_pages(const std::string& gs_directory) {
 
 std::uint64_t count_png_pages(const std::string& gs_directory) {
   std::uint64_t n = 0;
-  while (exists(gs_directory + "/page-" + std::to_string(n + 1) + ".png")) ++n;
+  while (exists(page_file(gs_directory, n + 1, output_kind::png))) ++n;
   return n;
 }
 

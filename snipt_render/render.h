@@ -1,5 +1,5 @@
-// The pieces of a render: the work directory, gs's command line and what
-// gs leaves in its directory.
+// The pieces of a render: gs's command line and what gs leaves in its
+// directory.
 #ifndef SNIPT_SNIPT_RENDER_RENDER_H_
 #define SNIPT_SNIPT_RENDER_RENDER_H_
 
@@ -11,33 +11,8 @@
 #include <vector>
 
 #include "snipt_render/options.h"
-#include "snipt_render/own_directory.h"
 
 namespace snipt_render {
-
-// A directory of our own in the temporary directory: gs's working and
-// temporary directory in gs/, its font map in map/. Removed with everything
-// in it when the object goes.
-class work_directory {
- public:
-  // Makes one in `parent`; false (errno set) when it cannot.
-  bool make(const std::string& parent);
-  ~work_directory();
-  work_directory() = default;
-  work_directory(const work_directory&) = delete;
-  work_directory& operator=(const work_directory&) = delete;
-
-  const std::string& path() const { return directory_.path(); }
-  std::string gs_directory() const { return path() + "/gs"; }
-  std::string map_directory() const { return path() + "/map"; }
-  void remove();
-
- private:
-  own_directory directory_;
-};
-
-// Removes `path` and everything below it.
-void remove_tree(const std::string& path);
 
 struct gs_files {
   std::string gs;           // the gs program

@@ -10,6 +10,15 @@
 namespace snipt_render {
 
 inline constexpr const char* system_font_map = "/etc/snipt/cidfmap";
+
+// The files of share/snipt; the build copies and installs the same list,
+// SNIPT_SHARE_FILES in CMakeLists.txt.
+inline constexpr const char* font_map_name = "cidfmap";
+inline constexpr const char* guard_name = "guard.ps";
+inline constexpr const char* prelude_name = "prelude.ps";
+inline constexpr const char* transparent_name = "transparent.ps";
+inline constexpr const char* share_file_names[] = {font_map_name, guard_name, prelude_name,
+                                                   transparent_name};
 inline constexpr const char* font_map_variable = "SNIPT_CIDFMAP";
 
 // The directory holding cidfmap, guard.ps, prelude.ps and transparent.ps
