@@ -1,5 +1,6 @@
 #include "snipt_render/supervisor.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -393,6 +394,36 @@ TEST(Supervise, WritesTheStreamToASinkThatWouldBlock) {
   EXPECT_EQ(ran.sink_error, 0);
   EXPECT_TRUE(ran.stream_ended);
   EXPECT_EQ(received.size(), big.size());
+}
+
+// The descriptors this process has open.
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir) != nullptr) ++n;
+    closedir(dir);
+  }
+  return n;
+}
+
+TEST(Supervise, LeavesNoDescriptorOpen) {
+  std::size_t before = open_descriptors();
+  std::string directory = make_directory();
+  child_job pages = reporting("echo 'page 1' >&3; touch page-1.png; cat; echo oops >&2");
+  pages.input = feed::stream;
+  pages.keep_output = true;
+  pages.pages_directory = directory;
+  int read_end = -1;
+  ASSERT_GE(pipe_with("abc", read_end), 0);
+  supervision setup = watched();
+  setup.stream = read_end;
+  setup.max_pages = 5;
+  setup.at_once = 2;
+  supervision_result ran = supervise({pages, shell("exit 0"), shell("exit 3")}, setup);
+  close(read_end);
+  EXPECT_EQ(ran.failed, std::optional<std::size_t>(2));
+  EXPECT_EQ(system(("rm -rf '" + directory + "'").c_str()), 0);
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 TEST(EscapeControls, WritesControlBytesAsOctal) {

@@ -133,6 +133,8 @@ EOF_CASES
   expect_equal "-j 3 --max-pages 4: message" \
     "snipt-render: $work/snipt.ps: more than 4 pages (--max-pages)" "$(tail -n 1 "$work/err")"
   expect_equal "-j 3 --max-pages 4: the earlier set" "out-1.png" "$(ls -A "$work/set")"
+  "$render" -j 3 --max-pages "$(grep -c "^%%Page:" "$work/snipt.ps")" -r 20 -o "$work/all.png" "$work/snipt.ps" ||
+    fail "-j 3 --max-pages N on N pages"
   # A snipt document that never ends stops at the limit, before it is all
   # read: its second page again and again.
   awk '/^%%Page:/ { n++ } n == 2' "$work/snipt.ps" > "$work/page.ps"

@@ -1118,6 +1118,25 @@ print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' \
   [ "$peak" -lt 32768 ] || fail "8,000,000 page comments: $peak KiB resident"
   rm -f "$work/comments.ps"
 
+  # An error on page 1 of a whole document from a pipe is gs's, not the
+  # document's end: the rest is read after gs has stopped. A document cut
+  # short is refused on the -j path too.
+  "$snipt" < "$sample" > "$work/doc.ps"
+  awk '{ print } /^save/ && !done { print "nosuchoperator\r"; done = 1 }' "$work/doc.ps" \
+    > "$work/error.ps"
+  expect_stop "an error on page 1, from a pipe" "snipt-render: gs could not render standard input" \
+    sh -c 'cat "$1" | "$0" -o "$2"' "$render" "$work/error.ps" "$work/error.pdf"
+  head -c 20000 "$work/doc.ps" > "$work/cut.ps"
+  expect_stop "a document cut short, -j 2" \
+    "snipt-render: the document is incomplete: its writer failed or was stopped" \
+    "$render" -j 2 -o "$work/png/cut.png" "$work/cut.ps"
+  # A gs that exits 0 and says nothing rendered nothing.
+  mkdir "$work/silent"
+  printf '#!/bin/sh\nexit 0\n' > "$work/silent/gs"
+  chmod +x "$work/silent/gs"
+  expect_stop "a silent gs" "snipt-render: gs could not render $work/doc.ps" \
+    env PATH="$work/silent:$PATH" "$render" -o "$work/silent.pdf" "$work/doc.ps"
+
   printf '%%!PS\n(snipt-render: forged\\n\\033[2J) print flush showpage\n' > "$work/forger.ps"
   expect_run "a forged line" 0 'gs: snipt-render: forged
 gs: \033[2J' "$render" -o "$work/forged.pdf" "$work/forger.ps"
