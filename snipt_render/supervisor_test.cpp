@@ -26,12 +26,15 @@ child_job shell(const std::string& script) {
   return {.program = "/bin/sh", .args = {"-c", script}, .environment = {"PATH=/usr/bin:/bin"}};
 }
 
-// A child that speaks the status protocol: "ready", then `script`.
-child_job reporting(const std::string& script) {
-  child_job job = shell("echo ready >&3; " + script);
+// A child that speaks the status protocol: its first line is `script`'s.
+child_job speaking(const std::string& script) {
+  child_job job = shell(script);
   job.reports = true;
   return job;
 }
+
+// One that says "ready", then runs `script`.
+child_job reporting(const std::string& script) { return speaking("echo ready >&3; " + script); }
 
 supervision watched() {
   supervision setup;
@@ -135,27 +138,9 @@ TEST(Supervise, FollowsTheStatusProtocol) {
   const status_case cases[] = {
       {"pages then done", reporting("echo 'page 1' >&3; echo 'page 2' >&3; echo 'done 2' >&3"),
        "finished", false, 2},
-      {"exit 0 without ready",
-       [] {
-         child_job job = shell("exit 0");
-         job.reports = true;
-         return job;
-       }(),
-       "finished", true, 0},
-      {"another first line",
-       [] {
-         child_job job = shell("echo 'page 1' >&3; echo ready >&3");
-         job.reports = true;
-         return job;
-       }(),
-       "finished", true, 0},
-      {"missing fonts",
-       [] {
-         child_job job = shell("echo 'missing A B' >&3; sleep 60");
-         job.reports = true;
-         return job;
-       }(),
-       "missing", false, 0},
+      {"exit 0 without ready", speaking("exit 0"), "finished", true, 0},
+      {"another first line", speaking("echo 'page 1' >&3; echo ready >&3"), "finished", true, 0},
+      {"missing fonts", speaking("echo 'missing A B' >&3; sleep 60"), "missing", false, 0},
       {"pages out of order", reporting("echo 'page 2' >&3; echo 'page 1' >&3"), "finished", false,
        1},
       {"a failure after its pages", reporting("echo 'page 1' >&3; exit 2"), "finished", true, 1},

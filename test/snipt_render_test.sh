@@ -448,6 +448,18 @@ gs_children() {
   ps -o pid=,comm= --ppid "$1" | awk '$2 == "gs" { print $1 }'
 }
 
+# ends_after WHAT SIGNAL PID: sends SIGNAL to PID and waits up to 10 s for
+# it to end; fails, with status 1, when it still runs.
+ends_after() {
+  kill -s "$2" "$3"
+  for _ in $(seq 100); do
+    kill -0 "$3" 2> /dev/null || return 0
+    sleep 0.1
+  done
+  fail "$1: snipt-render still runs 10 s after the signal"
+  return 1
+}
+
 # A render stopped by a signal leaves the earlier output as it was, and no
 # temporary file, directory or gs process behind.
 check_signals() {
@@ -495,13 +507,7 @@ sys.exit(128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS
     running=$(gs_children "$pid")
     [ -n "$running" ] || fail "$signal: gs did not start rendering"
     expect_equal "$signal: beside the output while gs runs" "endless.pdf" "$(ls -A "$work/dest")"
-    kill -s "$signal" "$pid"
-    for _ in $(seq 100); do
-      kill -0 "$pid" 2> /dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$pid" 2> /dev/null; then
-      fail "$signal: snipt-render still runs 10 s after the signal"
+    if ! ends_after "$signal" "$signal" "$pid"; then
       # What it waits for, so that the test goes on.
       [ -z "$running" ] || kill $running
       kill -s KILL "$pid"
@@ -1202,15 +1208,7 @@ EOF_FC
       esac
       sleep 0.1
     done
-    kill -s TERM "$pid"
-    for _ in $(seq 100); do
-      kill -0 "$pid" 2> /dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$pid" 2> /dev/null; then
-      fail "$what: snipt-render still runs 10 s after SIGTERM"
-      kill -s KILL "$pid"
-    fi
+    ends_after "$what" TERM "$pid" || kill -s KILL "$pid"
     set +e
     wait "$pid"
     status=$?
