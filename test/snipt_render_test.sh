@@ -1193,17 +1193,18 @@ echo \$\$ > "$work/fc-match.pid"
 sleep 60
 EOF_FC
   chmod +x "$work/slow/fc-match"
-  mkfifo "$work/no-writer"
+  mkfifo "$work/no-writer" "$work/no-reader"
   while IFS=';' read -r what ready options; do
     rm -f "$work/fc-match.pid"
     # shellcheck disable=SC2086
-    env PATH="$work/slow:$PATH" TMPDIR="$work/tmpdir" "$render" $options -o "$work/out.pdf" \
+    env PATH="$work/slow:$PATH" TMPDIR="$work/tmpdir" "$render" $options \
       < /dev/null > /dev/null 2> "$work/err" 9< "$work/doc.ps" &
     pid=$!
     # Until it waits: for fc-match, or asleep on the FIFO.
     for _ in $(seq 600); do
       case $ready in
         fc-match) [ ! -s "$work/fc-match.pid" ] || break ;;
+        reader) [ "$(cat "/proc/$pid/wchan" 2> /dev/null)" != wait_for_partner ] || break ;;
         *) [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2> /dev/null)" != S ] || break ;;
       esac
       sleep 0.1
@@ -1222,8 +1223,9 @@ EOF_FC
       kill -s KILL "$child"
     fi
   done <<EOF_CASES
-SIGTERM while fc-match runs;fc-match;--mincho Some-Family $work/doc.ps
-SIGTERM while a FIFO has no writer;asleep;$work/no-writer
+SIGTERM while fc-match runs;fc-match;--mincho Some-Family -o $work/out.pdf $work/doc.ps
+SIGTERM while a FIFO has no writer;asleep;-o $work/out.pdf $work/no-writer
+SIGTERM while a FIFO output has no reader;reader;-o $work/no-reader $work/doc.ps
 EOF_CASES
   # Below 10: the shell that plays fc-match keeps its script at 10 and above.
   expect_equal "the descriptors of fc-match" "0 1 2 " \
