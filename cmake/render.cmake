@@ -4,7 +4,7 @@
 
 # The build directory holds snipt-render beside snipt and sniptv, with the
 # font map in share/snipt below it, where the program looks for it.
-foreach(file IN ITEMS cidfmap guard.ps prelude.ps transparent.ps)
+foreach(file IN LISTS SNIPT_SHARE_FILES)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/share/snipt/${file}
                  ${CMAKE_CURRENT_BINARY_DIR}/share/snipt/${file} COPYONLY)
 endforeach()
@@ -20,7 +20,8 @@ add_custom_target(docs_pictures
 
 if(SNIPT_BUILD_TESTS)
   # Each script holds the one list of its checks, as checks="...".
-  foreach(script IN ITEMS snipt_render_test render_quality_test page_outputs_test)
+  foreach(script IN ITEMS snipt_render_test render_quality_test page_outputs_test
+                      render_outputs_test)
     set(path ${CMAKE_CURRENT_SOURCE_DIR}/test/${script}.sh)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
     file(STRINGS ${path} line REGEX "^checks=\"[a-z_ ]+\"$")

@@ -3,14 +3,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "snipt_render/child_process.h"
 #include "snipt_render/cidfmap.h"
-#include "snipt_render/gs_process.h"
 
 namespace snipt_render {
 namespace {
@@ -82,13 +83,24 @@ std::vector<std::string> fontconfig_environment(const std::vector<std::string>& 
   return environment;
 }
 
+program_output run_for_output(child_job job, const supervision& setup, supervision_result& ran) {
+  job.keep_output = true;
+  ran = supervise({job}, setup);
+  if (ran.end == run_end::not_started) return program_output{ran.error, -1, {}};
+  const child_state& state = ran.states.front();
+  bool exited = state.exited && WIFEXITED(state.wait_status);
+  return program_output{0, exited ? WEXITSTATUS(state.wait_status) : -1, state.output};
+}
+
 run_command fc_match_runner(const std::string& path_variable,
-                            const std::vector<std::string>& environment) {
-  return [path_variable, environment](const std::vector<std::string>& argv) {
+                            const std::vector<std::string>& environment, const supervision& setup,
+                            supervision_result& last) {
+  return [path_variable, environment, setup, &last](const std::vector<std::string>& argv) {
     auto program = find_program("fc-match", path_variable);
     if (!program) return program_output{ENOENT, -1, {}};
-    return run_for_output(*program, std::vector<std::string>(argv.begin() + 1, argv.end()),
-                          environment);
+    return run_for_output(
+        {.program = *program, .args = {argv.begin() + 1, argv.end()}, .environment = environment},
+        setup, last);
   };
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "snipt_render/font_file.h"
+#include "snipt_render/supervisor.h"
 
 namespace snipt_render {
 
@@ -31,9 +32,16 @@ std::variant<std::vector<chosen_font>, std::string> choose_fonts(const std::stri
 // user's configuration and fonts are, after a fixed PATH.
 std::vector<std::string> fontconfig_environment(const std::vector<std::string>& caller);
 
-// Runs fc-match as found in `path_variable` with exactly `environment`.
+// Runs `job` with its output kept, as fc-match is run; how the run ended
+// is left in `ran`.
+program_output run_for_output(child_job job, const supervision& setup, supervision_result& ran);
+
+// Runs fc-match as found in `path_variable` with exactly `environment`,
+// watched as `setup` says; how the last run ended is left in `last`, which
+// must outlive the runner.
 run_command fc_match_runner(const std::string& path_variable,
-                            const std::vector<std::string>& environment);
+                            const std::vector<std::string>& environment, const supervision& setup,
+                            supervision_result& last);
 
 // The font map with `fonts`: their entries, then `map_text`, whose entries
 // of the same names they take the place of.

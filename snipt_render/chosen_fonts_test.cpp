@@ -103,11 +103,15 @@ TEST(FontconfigEnvironment, KeepsOnlyWhatFontconfigReads) {
 }
 
 TEST(FcMatchRunner, RunsTheFcMatchOnThePath) {
-  auto run = fc_match_runner("/nonexistent:/usr/bin", {"PATH=/usr/bin:/bin", "HOME=/nonexistent"});
+  supervision setup;
+  setup.launcher = SNIPT_RENDER_BINARY;
+  supervision_result ran;
+  auto run = fc_match_runner("/nonexistent:/usr/bin", {"PATH=/usr/bin:/bin", "HOME=/nonexistent"},
+                             setup, ran);
   EXPECT_EQ(find_font("VL Gothic", run),
             (std::variant<font_file, std::string>(
                 font_file{"/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf", 0})));
-  EXPECT_EQ(find_font("VL Gothic", fc_match_runner("/nonexistent", {})),
+  EXPECT_EQ(find_font("VL Gothic", fc_match_runner("/nonexistent", {}, setup, ran)),
             (std::variant<font_file, std::string>("fc-match not found: install fontconfig")));
 }
 

@@ -40,6 +40,12 @@ std::string postscript_string(std::string_view bytes) {
   return out + ")";
 }
 
+std::string font_package(const std::string& name) {
+  if (name == "Ryumin-Light") return "fonts-ipaexfont-mincho";
+  if (name == "GothicBBB-Medium") return "fonts-ipaexfont-gothic";
+  return "a font for " + name;
+}
+
 std::string cidfmap_text(const font_file& mincho, const font_file& gothic) {
   return cidfmap_entry("Ryumin-Light", mincho) + "\n" + cidfmap_entry("GothicBBB-Medium", gothic);
 }

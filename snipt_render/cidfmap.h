@@ -26,6 +26,11 @@ std::string cidfmap_entry(std::string_view name, const font_file& font);
 // GothicBBB-Medium: the installed map's entries with other files.
 std::string cidfmap_text(const font_file& mincho, const font_file& gothic);
 
+// The package that installs the font the installed map gives the CIDFont
+// `name`: fonts-ipaexfont-mincho for Ryumin-Light, fonts-ipaexfont-gothic
+// for GothicBBB-Medium, "a font for NAME" for any other.
+std::string font_package(const std::string& name);
+
 }  // namespace snipt_render
 
 #endif  // SNIPT_SNIPT_RENDER_CIDFMAP_H_

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "snipt_render/chosen_fonts.h"
+
 namespace snipt_render {
 namespace {
 
@@ -28,7 +30,11 @@ std::string contents(const std::string& path) {
 program_output run_gs(const std::vector<std::string>& args) {
   std::vector<std::string> all{"-q", "-dSAFER", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE"};
   all.insert(all.end(), args.begin(), args.end());
-  return run_for_output("/usr/bin/gs", all, {"PATH=/usr/bin:/bin"});
+  supervision setup;
+  setup.launcher = SNIPT_RENDER_BINARY;
+  supervision_result ran;
+  return run_for_output(
+      {.program = "/usr/bin/gs", .args = all, .environment = {"PATH=/usr/bin:/bin"}}, setup, ran);
 }
 
 TEST(CidfmapText, IsTheInstalledMapForTheInstalledFonts) {

@@ -147,11 +147,13 @@ std::optional<std::string> sfnt_problem(const read_at& read, std::uint64_t offse
   if (encoding != 1 && encoding != 10)
     return kind_needed("a Windows character map of an encoding other than Unicode");
 
-  std::uint64_t table_at = *cmap_at + u32(records, 8 * *chosen + 4);
+  std::uint64_t table_offset = u32(records, 8 * *chosen + 4);
+  std::uint64_t table_at = *cmap_at + table_offset;
   std::string start = read_exactly(read, table_at, 8);
   std::uint32_t format = u16(start, 0);
   std::uint32_t size = format >= 8 ? u32(start, 4) : u16(start, 2);
-  if (size > largest_subtable || size > cmap_size) throw cut_short{};
+  // A subtable ends inside its cmap table, whatever follows it in the file.
+  if (size > largest_subtable || table_offset + size > cmap_size) throw cut_short{};
   std::string table = read_exactly(read, table_at, size);
   for (std::uint32_t c : japanese_probes)
     if (glyph_of(table, c) == 0)
@@ -253,53 +255,6 @@ std::variant<font_file, std::string> find_font(const std::string& argument,
   std::vector<std::string> argv{"fc-match"};
   for (std::string& arg : fc_match_arguments(argument)) argv.push_back(std::move(arg));
   return parse_fc_match(argument, run(argv));
-}
-
-program_output run_for_output(const std::string& program, const std::vector<std::string>& args,
-                              const std::vector<std::string>& environment) {
-  program_output result;
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    result.spawn_error = errno;
-    return result;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  result.spawn_error =
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  if (result.spawn_error != 0) {
-    close(pipe_fds[0]);
-    return result;
-  }
-  // Read to the end, keeping only the start, so that the child never
-  // blocks on a full pipe.
-  constexpr std::size_t kept = 64 * 1024;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    std::size_t room = kept - std::min(kept, result.out.size());
-    result.out.append(buffer, std::min(room, static_cast<std::size_t>(n)));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
 }
 
 }  // namespace snipt_render

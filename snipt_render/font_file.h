@@ -60,11 +60,6 @@ std::variant<font_file, std::string> parse_fc_match(const std::string& name,
 // through `run` (given fc_match_arguments).
 std::variant<font_file, std::string> find_font(const std::string& argument, const run_command& run);
 
-// Runs `program` (an absolute path) with `args` and exactly `environment`,
-// standard input and error on /dev/null; keeps the first 64 KiB it writes.
-program_output run_for_output(const std::string& program, const std::vector<std::string>& args,
-                              const std::vector<std::string>& environment);
-
 }  // namespace snipt_render
 
 #endif  // SNIPT_SNIPT_RENDER_FONT_FILE_H_

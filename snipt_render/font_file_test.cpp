@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "snipt_render/chosen_fonts.h"
+
 namespace snipt_render {
 namespace {
 
@@ -121,6 +123,13 @@ std::vector<std::uint32_t> japanese_array(std::uint32_t last) {
 }
 
 const std::string japanese4 = format4({{0x3042, 0x3042, 1}, {0x6F22, 0x6F22, 2}});
+
+// A format 4 subtable whose length field claims `extra` bytes more.
+std::string claiming_more(std::string subtable, std::uint32_t extra) {
+  std::uint32_t length = (std::uint32_t{static_cast<unsigned char>(subtable[2])} << 8) +
+                         static_cast<unsigned char>(subtable[3]) + extra;
+  return subtable.replace(2, 2, be(length, 2));
+}
 const std::string latin4 = format4({{0x41, 0x5A, 1}});
 
 std::vector<table> truetype(const std::string& character_map) {
@@ -202,6 +211,8 @@ TEST(FontProblem, TakesTrueTypeWithAJapaneseUnicodeMapOnly) {
        "no TrueType outlines (no glyf table)" + works},
       {"no character map", sfnt(one, {{"glyf", "x"}}), 0,
        "no character map (no cmap table)" + works},
+      {"a subtable longer than its cmap table, the file's next table after it",
+       sfnt(one, truetype(cmap({{3, 1, claiming_more(japanese4, 4)}}))), 0, "damaged or cut short"},
       {"not a font", "%!PS-AdobeFont-1.0: Nimbus", 0, "not a TrueType font" + works},
       {"empty", "", 0, "damaged or cut short"},
       {"a collection's second font", collection({latin_at, japanese_at}), 1, std::nullopt},
@@ -305,8 +316,10 @@ TEST(ParseFcMatch, TakesTheNumberAndTheWholeFileName) {
 
 // fc-match itself, with only the variables fontconfig reads.
 program_output real_fc_match(const std::vector<std::string>& argv) {
-  std::vector<std::string> args(argv.begin() + 1, argv.end());
-  return run_for_output("/usr/bin/fc-match", args, {"PATH=/usr/bin:/bin", "HOME=/nonexistent"});
+  supervision setup;
+  setup.launcher = SNIPT_RENDER_BINARY;
+  supervision_result ran;
+  return fc_match_runner("/usr/bin", {"PATH=/usr/bin:/bin", "HOME=/nonexistent"}, setup, ran)(argv);
 }
 
 struct find_case {
@@ -338,22 +351,6 @@ TEST(FindFont, TakesAFileOrAsksFontconfig) {
   auto fallback = find_font("No Such Family", real_fc_match);
   ASSERT_TRUE(std::holds_alternative<font_file>(fallback));
   EXPECT_EQ(find_font("-h", real_fc_match), fallback);
-}
-
-TEST(RunForOutput, GivesOutputStatusAndStartFailure) {
-  program_output echo = run_for_output("/bin/sh", {"-c", "printf '%s' \"$X\"; exit 3"}, {"X=a b"});
-  EXPECT_EQ(echo.spawn_error, 0);
-  EXPECT_EQ(echo.status, 3);
-  EXPECT_EQ(echo.out, "a b");
-
-  program_output lots = run_for_output("/bin/sh", {"-c", "head -c 1000000 /dev/zero"}, {});
-  EXPECT_EQ(lots.status, 0);
-  EXPECT_EQ(lots.out, std::string(64 * 1024, '\0'));
-
-  program_output killed = run_for_output("/bin/sh", {"-c", "kill -9 $$"}, {});
-  EXPECT_EQ(killed.status, -1);
-
-  EXPECT_EQ(run_for_output("/no/such/program", {}, {}).spawn_error, ENOENT);
 }
 
 }  // namespace

@@ -17,6 +17,23 @@
 
 namespace snipt_render {
 
+// The protocol's words, its descriptor and the procedure that runs the
+// document: guard.ps takes them from gs's command line, where
+// status_protocol_arguments puts them.
+inline constexpr int status_descriptor = 3;
+inline constexpr const char* ready_word = "ready";
+inline constexpr const char* missing_word = "missing";
+inline constexpr const char* page_word = "page";
+inline constexpr const char* done_word = "done";
+inline constexpr const char* entry_dictionary = "SniptRender";
+inline constexpr const char* entry_procedure = "run_document";
+
+// gs's -s arguments that give guard.ps the protocol.
+std::vector<std::string> status_protocol_arguments();
+
+// The PostScript that runs the document through the guard's procedure.
+std::string run_document_call();
+
 struct status_line {
   enum class kind { ready, missing, page, done, other } what = kind::other;
   std::vector<std::string> fonts;  // for missing
@@ -41,6 +58,11 @@ class status_lines {
 
 // "font GothicBBB-Medium not found: install fonts-ipaexfont-gothic", or the
 // same with both fonts and both packages joined by "and".
+// Whether a line a child wrote on standard error says that it ran out of
+// memory: gs's VMerror, or the dynamic loader that could not map a library
+// into the address space --max-memory left.
+bool tells_of_memory(std::string_view line);
+
 std::string missing_fonts_message(const std::vector<std::string>& fonts);
 
 }  // namespace snipt_render

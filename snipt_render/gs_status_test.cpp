@@ -61,6 +61,29 @@ TEST(StatusLines, HoldsBackAPartialLineAndDropsOverlongOnes) {
   EXPECT_EQ(lines.next(), "page 2");
   EXPECT_EQ(lines.next(), "page 4");
   EXPECT_EQ(lines.next(), std::nullopt);
+  // The longest line kept is 256 bytes.
+  lines.add(std::string(256, 'x') + "\n" + std::string(257, 'y') + "\npage 5\n");
+  EXPECT_EQ(lines.next(), std::string(256, 'x'));
+  EXPECT_EQ(lines.next(), "page 5");
+}
+
+TEST(TellsOfMemory, KnowsWhatGsAndTheLoaderSayWhenTheAddressSpaceIsUsedUp) {
+  struct {
+    const char* line;
+    bool memory;
+  } cases[] = {
+      {"gs: Error: /VMerror in findresource", true},
+      {"gs: /usr/bin/gs: error while loading shared libraries: libgs.so.10: failed to map "
+       "segment from shared object",
+       true},
+      {"gs: /usr/bin/gs: error while loading shared libraries: libgs.so.10: cannot map zero-fill "
+       "pages",
+       true},
+      {"gs: Error: /undefined in foo", false},
+      {"gs: Error: /syntaxerror in (", false},
+      {"pdftocairo: Syntax Error: Couldn't find trailer dictionary", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tells_of_memory(c.line), c.memory) << c.line;
 }
 
 TEST(MissingFontsMessage, NamesTheFontsAndTheirPackages) {

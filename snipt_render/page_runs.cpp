@@ -21,7 +21,106 @@ bool could_become(std::string_view head, std::string_view key) {
   return head.substr(0, n) == key.substr(0, n);
 }
 
+// The longest line of a page snipt writes, with room to spare.
+constexpr std::size_t longest_frame_line = 4096;
+
+// Words by which a line could reach past its save and restore: another
+// save or restore, the end of the page, global VM, the page device and the
+// interpreter's parameters, or a name made at run time to reach one of them.
+constexpr std::string_view reaching_words[] = {
+    "save",         "restore",        "showpage",      "copypage",      "erasepage",
+    "setglobal",    "globaldict",     "setpagedevice", "setuserparams", "setsystemparams",
+    "setdevparams", "setvmthreshold", "currentfile",   "cvn",           "cvx",
+    "exec",         "load",           "token",         "run",           "quit"};
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// "(ANK:0xHH)", the one literal string of a page: a letter's code.
+bool is_letter_string(std::string_view word) {
+  return word.size() == 10 && word.starts_with("(ANK:0x") && is_hex_digit(word[7]) &&
+         is_hex_digit(word[8]) && word[9] == ')';
+}
+
+// Whether the line, to a comment, keeps to its save and restore: no
+// literal string but a letter's code, which could hide a page comment on a
+// line of its own, and none of the words that reach past.
+bool keeps_to_its_line(std::string_view line) {
+  line = line.substr(0, line.find('%'));
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    std::string_view word = line.substr(start, i - start);
+    if (word.empty()) continue;
+    if (is_letter_string(word)) continue;
+    if (word.find_first_of("()\\") != std::string_view::npos) return false;
+    // Procedures and names are read as their words: /load, {exec}.
+    std::size_t from = word.find_first_not_of("/{}[]<>");
+    std::size_t to = word.find_last_not_of("/{}[]<>");
+    if (from == std::string_view::npos) continue;
+    std::string_view name = word.substr(from, to - from + 1);
+    if (std::find(std::begin(reaching_words), std::end(reaching_words), name) !=
+        std::end(reaching_words))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void frame_check::add(std::string_view bytes) {
+  for (char c : bytes) {
+    if (broken_) return;
+    if (c != '\n') {
+      if (line_.size() == longest_frame_line) broken_ = true;
+      line_ += c;
+      continue;
+    }
+    std::string_view line = line_;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    auto next = after(line);
+    broken_ = !next;
+    if (next) state_ = *next;
+    line_.clear();
+  }
+}
+
+std::optional<frame_check::state> frame_check::after(std::string_view line) {
+  bool first = page_begun_;
+  page_begun_ = false;
+  switch (state_) {
+    case state::prolog:
+    case state::closed:
+      if (line == "%%Page: ? " + std::to_string(pages_ + 1)) {
+        ++pages_;
+        page_begun_ = true;
+        return state::page_top;
+      }
+      if (state_ == state::closed && line == trailer_key) return state::trailer;
+      if (state_ == state::prolog && !line.starts_with(page_key) && !line.starts_with(trailer_key))
+        return state::prolog;
+      return std::nullopt;
+    case state::page_top:
+      if (line == "landscape" && first) return state::page_top;
+      if (line == "save") return state::in_line;
+      if (line == "showpage") return state::closed;
+      return std::nullopt;
+    case state::in_line:
+      if (line == "restore") return state::page_top;
+      if (line.starts_with("%%") || !keeps_to_its_line(line)) return std::nullopt;
+      return state::in_line;
+    case state::trailer:
+      if (line == "%%Pages: " + std::to_string(pages_)) return state::pages_counted;
+      return std::nullopt;
+    case state::pages_counted:
+      if (line == "%%EOF") return state::at_end;
+      return std::nullopt;
+    case state::at_end:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
 
 byte_range page_map::page(std::size_t index) const {
   std::uint64_t end = index + 1 < page_starts.size() ? page_starts[index + 1] : trailer.begin;
@@ -32,7 +131,15 @@ void page_scan::end_of_head() {
   head_done_ = true;
   if (after_trailer_) return;
   if (head_.starts_with(page_key)) {
-    map_.page_starts.push_back(line_start_);
+    if (map_.pages % map_.stride == 0) map_.page_starts.push_back(line_start_);
+    ++map_.pages;
+    // Full: every other start goes, and from now on every other is kept.
+    if (map_.page_starts.size() == kept_page_starts) {
+      for (std::size_t i = 0; 2 * i < map_.page_starts.size(); ++i)
+        map_.page_starts[i] = map_.page_starts[2 * i];
+      map_.page_starts.resize(kept_page_starts / 2);
+      map_.stride *= 2;
+    }
   } else if (head_ == trailer_key) {
     after_trailer_ = true;
     map_.has_trailer = true;
@@ -97,7 +204,7 @@ page_map scan_pages(int fd, int& error) {
 
 std::vector<page_run> split_pages(const page_map& map, std::size_t workers) {
   const std::vector<std::uint64_t>& starts = map.page_starts;
-  std::size_t pages = starts.size();
+  std::size_t pages = starts.size();  // cut at kept starts only
   std::size_t runs = std::min(std::max<std::size_t>(workers, 1), pages);
   if (runs == 0) return {};
   std::uint64_t first = starts.front();
@@ -128,7 +235,11 @@ std::vector<page_run> split_pages(const page_map& map, std::size_t workers) {
     std::size_t from = bounds[k];
     std::size_t to = bounds[k + 1];
     std::uint64_t end = to < pages ? starts[to] : map.trailer.begin;
-    result.push_back({from + 1, to - from, {starts[from], end}});
+    std::uint64_t first_page = from * map.stride;
+    std::uint64_t next_page = to < pages ? to * map.stride : map.pages;
+    result.push_back({static_cast<std::size_t>(first_page + 1),
+                      static_cast<std::size_t>(next_page - first_page),
+                      {starts[from], end}});
   }
   return result;
 }

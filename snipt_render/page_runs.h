@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,19 +25,27 @@ struct byte_range {
 };
 
 struct page_map {
-  byte_range prolog;                       // up to the first "%%Page:" line
-  std::vector<std::uint64_t> page_starts;  // where each "%%Page:" line starts
-  byte_range trailer;                      // from the "%%Trailer" line to the end
+  byte_range prolog;  // up to the first "%%Page:" line
+  // Where "%%Page:" lines start: of every one, or, in a document of more
+  // pages than a map keeps, of every `stride`-th from the first.
+  std::vector<std::uint64_t> page_starts;
+  std::uint64_t stride = 1;
+  std::uint64_t pages = 0;  // all the "%%Page:" lines
+  byte_range trailer;       // from the "%%Trailer" line to the end
   bool has_trailer = false;
 
-  std::size_t page_count() const { return page_starts.size(); }
-  // Page `index` (from 0): its "%%Page:" line up to the next one, the last
-  // one up to the trailer.
+  std::size_t page_count() const { return static_cast<std::size_t>(pages); }
+  // Kept start `index`: its "%%Page:" line up to the next kept one, the
+  // last one up to the trailer.
   byte_range page(std::size_t index) const;
 };
 
-// Finds the pages in a document given a piece at a time, in memory that
-// grows with the number of pages only. A line ends at CR, LF or CR LF; a
+// The page starts a map keeps at most: a document of any number of pages
+// is mapped in bounded memory.
+inline constexpr std::size_t kept_page_starts = 1 << 16;
+
+// Finds the pages in a document given a piece at a time, in bounded
+// memory. A line ends at CR, LF or CR LF; a
 // page or trailer comment counts only at the start of a line, and no page
 // after the trailer.
 class page_scan {
@@ -45,7 +54,7 @@ class page_scan {
   // The map of everything added; the last line may lack its line end.
   page_map finish();
   // The "%%Page:" lines found so far.
-  std::size_t pages_seen() const { return map_.page_starts.size(); }
+  std::uint64_t pages_seen() const { return map_.pages; }
 
  private:
   void end_of_head();
@@ -56,6 +65,32 @@ class page_scan {
   std::string head_;              // its first bytes, as many as a comment needs
   bool head_done_ = false;        // the current line was judged
   bool after_trailer_ = false;
+};
+
+// Whether a document given a piece at a time has snipt's exact frame, so
+// that its pages can be rendered apart: after the prolog, each page is
+// "%%Page: ? N" (N counting from 1), "landscape" or not, lines of glyphs,
+// each between "save" and "restore", then "showpage"; the document ends
+// with "%%Trailer", "%%Pages: N" and "%%EOF", N the pages. A line of
+// glyphs holds no literal string but a letter's code, which could hide a
+// page comment, and no word that reaches past its restore (global VM, the
+// page device, another save); nothing follows the trailer.
+class frame_check {
+ public:
+  void add(std::string_view bytes);
+  // Whether all that was added has the frame, ending with the trailer.
+  bool exact() const { return !broken_ && state_ == state::at_end && line_.empty(); }
+
+ private:
+  enum class state { prolog, page_top, in_line, closed, trailer, pages_counted, at_end };
+  // The state after `line`, or none when the line breaks the frame.
+  std::optional<state> after(std::string_view line);
+
+  state state_ = state::prolog;
+  std::string line_;  // the line begun, without its end
+  std::uint64_t pages_ = 0;
+  bool page_begun_ = false;  // no line of the page yet
+  bool broken_ = false;
 };
 
 // The pages of a whole document read from `fd` to its end; on a read error

@@ -119,6 +119,67 @@ class temporary_file {
   int fd_ = -1;
 };
 
+// A document of two pages in snipt's frame, its lines replaced one by one.
+std::string framed(const std::string& first_line, const std::string& end) {
+  return "%!PS-Adobe-3.0\r\n%%Creator: snipt\r\n/s { show } bd\r\n"
+         "%%Page: ? 1\r\nlandscape\r\nsave\r\n" +
+         first_line +
+         "\r\n(ANK:0x41) p\r\nrestore\r\nshowpage\r\n"
+         "%%Page: ? 2\r\nsave\r\n/GothicBBB-Medium-H .8 sf\r\n-0.5 2 mv <3b28> true chp st\r\n"
+         "1 1 3 { dup add } for % a comment (\r\nrestore\r\nsave\r\nrestore\r\nshowpage\r\n" +
+         end;
+}
+
+TEST(FrameCheck, TellsSniptsFrameFromLookalikes) {
+  const std::string trailer = "%%Trailer\r\n%%Pages: 2\r\n%%EOF\r\n";
+  struct frame_case {
+    const char* name;
+    std::string document;
+    bool exact;
+  };
+  const frame_case cases[] = {
+      {"snipt's", framed("gs 97 679 tr 3 rotate", trailer), true},
+      {"LF lines",
+       "%!PS\n%%Page: ? 1\nsave\n<3b28> s\nrestore\nshowpage\n"
+       "%%Trailer\n%%Pages: 1\n%%EOF\n",
+       true},
+      {"a procedure, an error", framed("{ } loop nosuchoperator", trailer), true},
+      {"a global change", framed("true setglobal", trailer), false},
+      {"a name made at run time", framed("<736176> {cvn} exec", trailer), false},
+      {"another save", framed("1 save pop", trailer), false},
+      {"the page device", framed("<< >> /setpagedevice load", trailer), false},
+      {"a page comment in a string", framed("(\r\n%%Page: ? 2\r\n) pop", trailer), false},
+      {"a string of another form", framed("(ANK:0x4) p", trailer), false},
+      {"state kept between lines",
+       "%!PS\n%%Page: ? 1\n/s { pop } def\nsave\nrestore\nshowpage\n"
+       "%%Trailer\n%%Pages: 1\n%%EOF\n",
+       false},
+      {"a line outside save and restore",
+       "%!PS\n%%Page: ? 1\n<3b28> s\nshowpage\n"
+       "%%Trailer\n%%Pages: 1\n%%EOF\n",
+       false},
+      {"a page without showpage",
+       "%!PS\n%%Page: ? 1\nsave\nrestore\n%%Page: ? 2\n"
+       "save\nrestore\nshowpage\n%%Trailer\n%%Pages: 2\n%%EOF\n",
+       false},
+      {"pages out of order",
+       "%!PS\n%%Page: ? 2\nsave\nrestore\nshowpage\n"
+       "%%Trailer\n%%Pages: 1\n%%EOF\n",
+       false},
+      {"an early trailer", framed("gs", "%%Trailer\r\n%%Pages: 2\r\n%%EOF\r\nshowpage\r\n"), false},
+      {"another count", framed("gs", "%%Trailer\r\n%%Pages: 3\r\n%%EOF\r\n"), false},
+      {"no trailer", framed("gs", ""), false},
+      {"a last line without its end", framed("gs", "%%Trailer\r\n%%Pages: 2\r\n%%EOF"), false},
+      {"a line too long", framed(std::string(5000, ' ') + "gs", trailer), false},
+  };
+  for (const frame_case& c : cases) {
+    // In pieces of 7 bytes, so that lines and words are split.
+    frame_check check;
+    for (std::size_t at = 0; at < c.document.size(); at += 7) check.add(c.document.substr(at, 7));
+    EXPECT_EQ(check.exact(), c.exact) << c.name;
+  }
+}
+
 TEST(WorkerInput, IsADocumentOfItsOwnRun) {
   std::string text = crlf_prolog;
   for (int page = 1; page <= 5; ++page)
@@ -161,6 +222,29 @@ TEST(ScanPages, ReadsALongDocumentFromADescriptor) {
   EXPECT_TRUE(map.has_trailer);
 }
 
+TEST(PageScan, KeepsSomeStartsOfAnyNumberOfPages) {
+  // Pages of a line each, 8 bytes after a 5-byte prolog.
+  const std::uint64_t pages = 3 * kept_page_starts + 5;
+  page_scan scan;
+  scan.add("%!PS\n");
+  for (std::uint64_t n = 0; n < pages; ++n) scan.add("%%Page:\n");
+  page_map map = scan.finish();
+  EXPECT_EQ(map.pages, pages);
+  EXPECT_LE(map.page_starts.size(), kept_page_starts);
+  EXPECT_EQ(map.stride, 4u);
+  for (std::size_t i = 0; i < map.page_starts.size(); ++i)
+    ASSERT_EQ(map.page_starts[i], 5 + 8 * i * map.stride) << i;
+
+  // Cut at kept starts, the runs still hold every page once.
+  std::uint64_t next_page = 1;
+  for (const page_run& run : split_pages(map, 4)) {
+    EXPECT_EQ(run.first_page, next_page);
+    EXPECT_EQ(run.pages.begin, 5 + 8 * (run.first_page - 1));
+    next_page += run.page_count;
+  }
+  EXPECT_EQ(next_page, pages + 1);
+}
+
 TEST(ScanPages, GivesTheReadError) {
   int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
@@ -180,6 +264,7 @@ page_map map_of_sizes(const std::vector<std::uint64_t>& sizes) {
     map.page_starts.push_back(at);
     at += size;
   }
+  map.pages = sizes.size();
   map.trailer = {at, at + 30};
   map.has_trailer = true;
   return map;

@@ -10,6 +10,15 @@
 namespace snipt_render {
 
 inline constexpr const char* system_font_map = "/etc/snipt/cidfmap";
+
+// The files of share/snipt; the build copies and installs the same list,
+// SNIPT_SHARE_FILES in CMakeLists.txt.
+inline constexpr const char* font_map_name = "cidfmap";
+inline constexpr const char* guard_name = "guard.ps";
+inline constexpr const char* prelude_name = "prelude.ps";
+inline constexpr const char* transparent_name = "transparent.ps";
+inline constexpr const char* share_file_names[] = {font_map_name, guard_name, prelude_name,
+                                                   transparent_name};
 inline constexpr const char* font_map_variable = "SNIPT_CIDFMAP";
 
 // The directory holding cidfmap, guard.ps, prelude.ps and transparent.ps
@@ -21,6 +30,16 @@ std::optional<std::string> find_share_directory(const std::string& program_direc
 // The font map to use: `from_environment` when it is set and not empty,
 // else the system's when that file exists, else the one in `share`.
 std::string choose_font_map(const char* from_environment, const std::string& share);
+
+// The font map `name` as an absolute path to a regular file, for gs reads
+// it from its own directory (a relative name would lead nowhere) and a
+// FIFO or a device would be read without end; otherwise `error` says why
+// not.
+struct font_map_file {
+  std::string path;
+  std::string error;  // after "snipt-render: "
+};
+font_map_file resolve_font_map(const std::string& name);
 
 }  // namespace snipt_render
 

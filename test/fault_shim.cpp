@@ -13,6 +13,14 @@
 //   rename-sigint    the first rename() onto a name that is not a hidden
 //                    ".snipt-render." one is made, then SIGINT is raised, as
 //                    a Ctrl-C in the middle of putting pages in place
+//   rename-sigkill   the same with SIGKILL, as a kill -9 or the OOM killer
+//   stage-swap       a rename() onto a hidden ".snipt-render." name finds
+//                    the name swapped for a symbolic link to
+//                    SNIPT_FAULT_VICTIM and fails with EXDEV, as a racer in
+//                    the output directory does when TMPDIR lies on another
+//                    file system
+//   link-eperm       link() fails with EPERM, as on a file system without
+//                    hard links
 #include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
@@ -89,12 +97,27 @@ extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {
 }
 
 extern "C" int rename(const char* from, const char* to) {
+  if (fault_is("stage-swap") && std::strstr(to, "/.snipt-render.") != nullptr &&
+      std::strstr(from, "/.snipt-render.") == nullptr) {
+    unlink(to);
+    symlink(std::getenv("SNIPT_FAULT_VICTIM"), to);
+    errno = EXDEV;
+    return -1;
+  }
   int result = next<int (*)(const char*, const char*)>("rename")(from, to);
   static bool raised = false;
-  if (result == 0 && !raised && fault_is("rename-sigint") &&
+  if (result == 0 && !raised && (fault_is("rename-sigint") || fault_is("rename-sigkill")) &&
       std::strstr(to, "/.snipt-render.") == nullptr) {
     raised = true;
-    raise(SIGINT);
+    raise(fault_is("rename-sigint") ? SIGINT : SIGKILL);
   }
   return result;
+}
+
+extern "C" int link(const char* from, const char* to) {
+  if (fault_is("link-eperm")) {
+    errno = EPERM;
+    return -1;
+  }
+  return next<int (*)(const char*, const char*)>("link")(from, to);
 }

@@ -103,6 +103,19 @@ check_workers() {
   cat "$work/other.ps" | "$render" -j 3 -r 20 -o "$work/other-pipe.png" ||
     fail "another writer's document from a pipe"
   same_pages "another writer's document from a pipe" "$work/other-j1.png" "$work/other-pipe.png"
+  # A document that claims snipt but is not in its frame: one process.
+  while IFS=';' read -r what code; do
+    awk -v code="$code" '/^%%Page:/ && ++n == 3 { print code "\r" } { print }' "$work/snipt.ps" \
+      > "$work/lookalike.ps"
+    expect_equal "$what, -j 3: gs runs" 1 \
+      "$(gs_runs "$render" -j 3 -r 20 -o "$work/lookalike-j3.png" "$work/lookalike.ps")"
+    "$render" -j 1 -r 20 -o "$work/lookalike-j1.png" "$work/lookalike.ps" || fail "$what, -j 1"
+    same_pages "$what, -j 3 against -j 1" "$work/lookalike-j1.png" "$work/lookalike-j3.png"
+  done <<'EOF_CASES'
+state kept for later pages;/s { pop } def
+a page comment in a string;(\r\n%%Page: ? 3\r\n) pop
+an early trailer;%%Trailer\r\n%%Pages: 2\r\n%%EOF
+EOF_CASES
   # Progress counts the pages of all processes, in one stream of lines.
   script -qec "\"$render\" -j 3 -r 20 -o \"$work/tty.png\" \"$work/snipt.ps\"" /dev/null \
     > "$work/tty" || fail "on a terminal: render failed"
@@ -120,6 +133,8 @@ check_workers() {
   expect_equal "-j 3 --max-pages 4: message" \
     "snipt-render: $work/snipt.ps: more than 4 pages (--max-pages)" "$(tail -n 1 "$work/err")"
   expect_equal "-j 3 --max-pages 4: the earlier set" "out-1.png" "$(ls -A "$work/set")"
+  "$render" -j 3 --max-pages "$(grep -c "^%%Page:" "$work/snipt.ps")" -r 20 -o "$work/all.png" "$work/snipt.ps" ||
+    fail "-j 3 --max-pages N on N pages"
   # A snipt document that never ends stops at the limit, before it is all
   # read: its second page again and again.
   awk '/^%%Page:/ { n++ } n == 2' "$work/snipt.ps" > "$work/page.ps"
@@ -139,10 +154,10 @@ gs_children() {
   ps -o pid=,comm= --ppid "$1" | awk '$2 == "gs" { print $1 }'
 }
 
-# on_page_3 CODE: the document on standard input with CODE at the start of
-# its third page.
+# on_page_3 CODE: the document on standard input with CODE in the first
+# line of its third page, which keeps it in snipt's frame.
 on_page_3() {
-  awk -v code="$1" '{ print } /^%%Page:/ && ++n == 3 { print code "\r" }'
+  awk -v code="$1" '{ print } /^%%Page:/ { n++ } n == 3 && /^save/ && !done { print code "\r"; done = 1 }'
 }
 
 # A worker that fails, or is killed, ends the render with nothing replaced
@@ -317,7 +332,7 @@ EOF_CAIRO
   expect_equal "pdftocairo fails: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
   expect_equal "the environment of pdftocairo" "LC_ALL=C PATH=/usr/bin:/bin TMPDIR=$work/tmpdir/snipt-render.X/gs" \
     "$(sed 's#/snipt-render\.[^/]*/#/snipt-render.X/#' "$work/environment" | tr '\n' ' ' | sed 's/ $//')"
-  expect_equal "the descriptors of pdftocairo" "0 1 2 3 " \
+  expect_equal "the descriptors of pdftocairo" "0 1 2 " \
     "$(awk 'NF > 3 && $(NF - 2) < 10 { print $(NF - 2) }' "$work/descriptors" | sort -n | tr '\n' ' ')"
   expect_equal "the arguments of pdftocairo" "-svg -f 1 -l 1 out.pdf page-1.svg" "$(cat "$work/arguments")"
 }

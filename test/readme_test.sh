@@ -170,9 +170,11 @@ while IFS= read -r command; do
       run "cpack -G DEB --config '$build/CPackConfig.cmake' -B '$tmp/package'" "$command"
       ;;
     "sudo apt install ./build/snipt_*.deb")
-      # What apt would do, without doing it.
+      # What apt would do, without doing it: install snipt, or nothing where
+      # this very package is installed already.
       run "apt-get install --simulate $tmp/package/snipt_*.deb" "$command" &&
-        { grep -q '^Inst snipt ' "$tmp/out" || fail "[$command] apt would not install snipt"; }
+        { grep -q -e '^Inst snipt ' -e '^snipt is already the newest version' "$tmp/out" ||
+            fail "[$command] apt would not install snipt"; }
       ;;
     "ctest --preset default "*)
       run "ctest --test-dir '$build' -N ${command#ctest --preset default }" "$command" &&

@@ -4,7 +4,7 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="documents vertical_origin vertical_glyphs errors names sandbox signals progress sealed inputs page_sets replacing incomplete limits conventions transparent chosen_fonts chosen_placement"
+checks="documents vertical_origin vertical_glyphs errors names sandbox signals progress sealed inputs page_sets replacing incomplete limits conventions transparent chosen_fonts chosen_placement hostile deadline children"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 # The font map snipt-render uses: below its directory in a build tree,
@@ -181,8 +181,9 @@ differing_codes() {
 } for
 flush newpath showpage
 EOF
-  # What the document prints comes on snipt-render's standard error.
-  "$1" -o "$work/compare.pdf" "$work/compare.ps" 2>&1
+  # What the document prints comes on snipt-render's standard error, each
+  # line after "gs: ".
+  "$1" -o "$work/compare.pdf" "$work/compare.ps" 2>&1 | sed 's/^gs: //'
 }
 
 check_vertical_glyphs() {
@@ -450,6 +451,18 @@ gs_children() {
   ps -o pid=,comm= --ppid "$1" | awk '$2 == "gs" { print $1 }'
 }
 
+# ends_after WHAT SIGNAL PID: sends SIGNAL to PID and waits up to 10 s for
+# it to end; fails, with status 1, when it still runs.
+ends_after() {
+  kill -s "$2" "$3"
+  for _ in $(seq 100); do
+    kill -0 "$3" 2> /dev/null || return 0
+    sleep 0.1
+  done
+  fail "$1: snipt-render still runs 10 s after the signal"
+  return 1
+}
+
 # A render stopped by a signal leaves the earlier output as it was, and no
 # temporary file, directory or gs process behind.
 check_signals() {
@@ -497,13 +510,7 @@ sys.exit(128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS
     running=$(gs_children "$pid")
     [ -n "$running" ] || fail "$signal: gs did not start rendering"
     expect_equal "$signal: beside the output while gs runs" "endless.pdf" "$(ls -A "$work/dest")"
-    kill -s "$signal" "$pid"
-    for _ in $(seq 100); do
-      kill -0 "$pid" 2> /dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$pid" 2> /dev/null; then
-      fail "$signal: snipt-render still runs 10 s after the signal"
+    if ! ends_after "$signal" "$signal" "$pid"; then
       # What it waits for, so that the test goes on.
       [ -z "$running" ] || kill $running
       kill -s KILL "$pid"
@@ -705,20 +712,27 @@ sys.exit(p.wait())' "$work/doc.ps" "$render" -r 20 -o "$work/socket.png"
   # A descriptor the program could not open by name: a file only root may
   # read, given to a render as nobody.
   if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null; then
-    chmod 711 "$work"
-    mkdir "$work/nobody"
-    chmod 777 "$work/nobody"
-    cp "$work/doc.ps" "$work/root-only.ps"
-    chmod 600 "$work/root-only.ps"
+    # The program and its share files where nobody may run them, wherever
+    # the build tree lies: under a directory only root may enter, too.
+    public=$(mktemp -d /tmp/snipt-render-test.XXXXXX)
+    mkdir -p "$public/share/snipt" "$public/out"
+    cp "$render" "$public/snipt-render"
+    cp "$share"/* "$public/share/snipt/"
+    chmod -R a+rX "$public"
+    chmod 777 "$public/out"
+    cp "$work/doc.ps" "$public/root-only.ps"
+    chmod 600 "$public/root-only.ps"
     set +e
     setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR=/tmp \
-      "$render" -r 20 -o "$work/nobody/inherited.png" < "$work/root-only.ps" 2> "$work/err"
+      "$public/snipt-render" -r 20 -o "$public/out/inherited.png" < "$public/root-only.ps" \
+      2> "$work/err"
     status=$?
     set -e
     expect_equal "inherited descriptor: exit status" 0 "$status"
     expect_equal "inherited descriptor: message" "" "$(cat "$work/err")"
     expect_equal "inherited descriptor: pages" "$(pngs "$work/ref.png" | cut -d' ' -f2-)" \
-      "$(pngs "$work/nobody/inherited.png" | cut -d' ' -f2-)"
+      "$(pngs "$public/out/inherited.png" | cut -d' ' -f2-)"
+    rm -rf "$public"
   else
     echo "SKIP: inherited descriptor (needs root and setpriv)" >&2
   fi
@@ -1071,6 +1085,187 @@ check_chosen_placement() {
         "$(differing_codes "$work/chosen" "$font" "$code" "$code")"
     done
   done
+}
+
+# Documents that try to get past the limits: pages are counted in what gs
+# made, and what the document prints reaches standard error a line at a
+# time after "gs: ", control bytes escaped, a few KiB at most.
+check_hostile() {
+  need gs ghostscript
+  mkdir "$work/tmpdir" "$work/png"
+  # The guard's page report replaced, and its procedure run by the document,
+  # which reports one page done and goes on.
+  quiet='<< /EndPage { exch pop 2 ne } >> setpagedevice'
+  printf '%%!PS\n%s\nshowpage\n{ SniptRender /run_document get exec 50 { showpage } repeat } exec\n' \
+    "$quiet" > "$work/beyond.ps"
+  printf '%%!PS\n%s\n{ showpage } loop\n' "$quiet" > "$work/endless.ps"
+  echo earlier > "$work/out.pdf"
+  while IFS=';' read -r what output file; do
+    expect_stop "$what" "snipt-render: $work/$file: more than 5 pages (--max-pages)" \
+      env TMPDIR="$work/tmpdir" timeout 120 "$render" --max-pages 5 -o "$work/$output" "$work/$file"
+    expect_equal "$what: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
+  done <<EOF_CASES
+pages beyond those reported, PDF;out.pdf;beyond.ps
+pages beyond those reported, PNG;png/out.png;beyond.ps
+unreported pages without end;png/out.png;endless.ps
+EOF_CASES
+  expect_equal "pages beyond: the earlier output" earlier "$(cat "$work/out.pdf")"
+  expect_equal "pages beyond: no PNG pages" "" "$(ls -A "$work/png")"
+
+  # Millions of page comments in a document that claims snipt, spooled for
+  # -j, are mapped in bounded memory (gs here fails at once).
+  mkdir "$work/failing"
+  printf '#!/bin/sh\nexit 1\n' > "$work/failing/gs"
+  chmod +x "$work/failing/gs"
+  { printf '%%!PS-Adobe-3.0\n%%%%Creator: snipt\n%%%%EndComments\n'; yes '%%Page:' | head -n 8000000; } \
+    > "$work/comments.ps"
+  peak=$(PATH="$work/failing:$PATH" python3 -c '
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stderr=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' \
+    "$render" -j 2 -o "$work/png/comments.png" "$work/comments.ps")
+  [ "$peak" -lt 32768 ] || fail "8,000,000 page comments: $peak KiB resident"
+  rm -f "$work/comments.ps"
+
+  # An error on page 1 of a whole document from a pipe is gs's, not the
+  # document's end: the rest is read after gs has stopped. A document cut
+  # short is refused on the -j path too.
+  "$snipt" < "$sample" > "$work/doc.ps"
+  awk '{ print } /^save/ && !done { print "nosuchoperator\r"; done = 1 }' "$work/doc.ps" \
+    > "$work/error.ps"
+  expect_stop "an error on page 1, from a pipe" "snipt-render: gs could not render standard input" \
+    sh -c 'cat "$1" | "$0" -o "$2"' "$render" "$work/error.ps" "$work/error.pdf"
+  head -c 20000 "$work/doc.ps" > "$work/cut.ps"
+  expect_stop "a document cut short, -j 2" \
+    "snipt-render: the document is incomplete: its writer failed or was stopped" \
+    "$render" -j 2 -o "$work/png/cut.png" "$work/cut.ps"
+  # A gs that exits 0 and says nothing rendered nothing.
+  mkdir "$work/silent"
+  printf '#!/bin/sh\nexit 0\n' > "$work/silent/gs"
+  chmod +x "$work/silent/gs"
+  expect_stop "a silent gs" "snipt-render: gs could not render $work/doc.ps" \
+    env PATH="$work/silent:$PATH" "$render" -o "$work/silent.pdf" "$work/doc.ps"
+
+  printf '%%!PS\n(snipt-render: forged\\n\\033[2J) print flush showpage\n' > "$work/forger.ps"
+  expect_run "a forged line" 0 'gs: snipt-render: forged
+gs: \033[2J' "$render" -o "$work/forged.pdf" "$work/forger.ps"
+  printf '%%!PS\n{ (flood ) print } loop\n' > "$work/flood.ps"
+  timeout 120 "$render" --timeout 2 -o "$work/flood.pdf" "$work/flood.ps" 2> "$work/err" || true
+  size=$(wc -c < "$work/err")
+  if [ "$size" -le 8192 ]; then
+    expect_equal "a flood of messages: last line" \
+      "snipt-render: $work/flood.ps: not rendered within 2 seconds (--timeout)" "$(tail -n 1 "$work/err")"
+  else
+    fail "a flood of messages: $size bytes on standard error"
+  fi
+}
+
+# --timeout holds over the whole run: the wait for the first bytes, for a
+# writer of a FIFO, and the spooling of a document for -j.
+check_deadline() {
+  need gs ghostscript
+  mkfifo "$work/no-writer" "$work/silent" "$work/header"
+  mkdir "$work/png"
+  # Writers held open here, that write no more than a document's start.
+  exec 8<> "$work/silent" 9<> "$work/header"
+  "$snipt" < "$sample" | head -c 2000 >&9
+  while IFS=';' read -r what name options input; do
+    # shellcheck disable=SC2086
+    expect_stop "$what" "snipt-render: $name: not rendered within 1 seconds (--timeout)" \
+      timeout 60 "$render" --timeout 1 $options < "$input"
+  done <<EOF_CASES
+no first bytes;standard input;-o $work/out.pdf;$work/silent
+a FIFO with no writer;$work/no-writer;-o $work/out.pdf $work/no-writer;/dev/null
+spooling for -j;standard input;-j 2 -o $work/png/out.png;$work/header
+EOF_CASES
+  exec 8<&- 9<&-
+}
+
+# fc-match, for a font's fontconfig name, is sealed as gs is and ends with
+# snipt-render; a signal ends the wait for a FIFO's writer as any other.
+check_children() {
+  need gs ghostscript
+  need pdfinfo poppler-utils
+  "$snipt" < "$sample" > "$work/doc.ps"
+  mkdir "$work/slow" "$work/tmpdir"
+  cat > "$work/slow/fc-match" <<EOF_FC
+#!/bin/sh
+ls -l /proc/\$\$/fd > "$work/descriptors"
+trap '' TERM INT HUP
+echo \$\$ > "$work/fc-match.pid"
+sleep 60
+EOF_FC
+  chmod +x "$work/slow/fc-match"
+  mkfifo "$work/no-writer" "$work/no-reader"
+  while IFS=';' read -r what ready options; do
+    rm -f "$work/fc-match.pid"
+    # shellcheck disable=SC2086
+    env PATH="$work/slow:$PATH" TMPDIR="$work/tmpdir" "$render" $options \
+      < /dev/null > /dev/null 2> "$work/err" 9< "$work/doc.ps" &
+    pid=$!
+    # Until it waits: for fc-match, or asleep on the FIFO.
+    for _ in $(seq 600); do
+      case $ready in
+        fc-match) [ ! -s "$work/fc-match.pid" ] || break ;;
+        reader) [ "$(cat "/proc/$pid/wchan" 2> /dev/null)" != wait_for_partner ] || break ;;
+        *) [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2> /dev/null)" != S ] || break ;;
+      esac
+      sleep 0.1
+    done
+    ends_after "$what" TERM "$pid" || kill -s KILL "$pid"
+    set +e
+    wait "$pid"
+    status=$?
+    set -e
+    expect_equal "$what: exit status" 143 "$status"
+    expect_equal "$what: message" "" "$(cat "$work/err")"
+    expect_equal "$what: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
+    child=$(cat "$work/fc-match.pid" 2> /dev/null || true)
+    if [ -n "$child" ] && [ -e "/proc/$child" ]; then
+      fail "$what: fc-match $child still runs"
+      kill -s KILL "$child"
+    fi
+  done <<EOF_CASES
+SIGTERM while fc-match runs;fc-match;--mincho Some-Family -o $work/out.pdf $work/doc.ps
+SIGTERM while a FIFO has no writer;asleep;-o $work/out.pdf $work/no-writer
+SIGTERM while a FIFO output has no reader;reader;-o $work/no-reader $work/doc.ps
+EOF_CASES
+  # Below 10: the shell that plays fc-match keeps its script at 10 and above.
+  expect_equal "the descriptors of fc-match" "0 1 2 " \
+    "$(awk 'NF > 3 && $(NF - 2) < 10 { print $(NF - 2) }' "$work/descriptors" | sort -n | tr '\n' ' ')"
+
+  # Standard input and output set not to block: a late input is waited
+  # for, a slow reader written to as it reads.
+  "$render" -o "$work/ref.pdf" "$work/doc.ps"
+  python3 - "$render" "$work/doc.ps" "$work/late.pdf" "$work/slow.pdf" <<'EOF_PY' || fail "non-blocking descriptors"
+import fcntl, os, subprocess, sys, time
+render, doc, late, slow = sys.argv[1:]
+def nonblocking(fd):
+    fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+# Input 0.3 s late on a non-blocking pipe.
+r, w = os.pipe()
+nonblocking(r)
+child = subprocess.Popen([render, "-o", late], stdin=r)
+os.close(r)
+time.sleep(0.3)
+with os.fdopen(w, "wb") as f:
+    f.write(open(doc, "rb").read())
+if child.wait() != 0:
+    sys.exit("late input: exit %d" % child.returncode)
+# Output to a non-blocking pipe whose reader starts late.
+r, w = os.pipe()
+nonblocking(w)
+child = subprocess.Popen([render, doc], stdout=w)
+os.close(w)
+time.sleep(0.5)
+with os.fdopen(r, "rb") as f, open(slow, "wb") as out:
+    out.write(f.read())
+if child.wait() != 0:
+    sys.exit("slow reader: exit %d" % child.returncode)
+EOF_PY
+  expect_equal "late non-blocking input: pages" "$(pages "$work/ref.pdf")" "$(pages "$work/late.pdf")"
+  expect_equal "non-blocking output to a slow reader: pages" "$(pages "$work/ref.pdf")" \
+    "$(pages "$work/slow.pdf")"
 }
 
 case " $checks " in

@@ -1,4 +1,4 @@
-#include "snipt_render/placement.h"
+#include "snipt_render/publish.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -9,15 +9,15 @@
 #include <sstream>
 #include <string>
 
-#include "snipt_render/render.h"
+#include "snipt_render/work_layout.h"
 
 namespace snipt_render {
 namespace {
 
-class Placement : public ::testing::Test {
+class Publish : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string name = "/tmp/placement_test.XXXXXX";
+    std::string name = "/tmp/publish_test.XXXXXX";
     ASSERT_NE(mkdtemp(name.data()), nullptr);
     dir_ = name;
     ASSERT_EQ(mkdir(made("").c_str(), 0700), 0);
@@ -76,7 +76,7 @@ class Placement : public ::testing::Test {
 
 const auto never = [] { return false; };
 
-TEST_F(Placement, ReplacesTheSetAndRemovesItsHigherPages) {
+TEST_F(Publish, ReplacesTheSetAndRemovesItsHigherPages) {
   old_pages(4);
   auto files = new_pages(2);
   auto error = place_all(files, {at("out-3.png"), at("out-4.png")}, never);
@@ -84,7 +84,7 @@ TEST_F(Placement, ReplacesTheSetAndRemovesItsHigherPages) {
   EXPECT_EQ(listing(), "out-1.png=new1 out-2.png=new2 out-3.png=<none> out-4.png=<none> ");
 }
 
-TEST_F(Placement, LeavesTheEarlierSetAsItWasOnAStopOrAFailure) {
+TEST_F(Publish, LeavesTheEarlierSetAsItWasOnAStopOrAFailure) {
   struct {
     const char* name;
     int stop_after;           // calls of stop() that say no; -1 never stops
@@ -118,7 +118,7 @@ TEST_F(Placement, LeavesTheEarlierSetAsItWasOnAStopOrAFailure) {
   }
 }
 
-TEST_F(Placement, KeepsTheModeAndReplacesWhatALinkPointsTo) {
+TEST_F(Publish, KeepsTheModeAndReplacesWhatALinkPointsTo) {
   write(at("real.pdf"), "old");
   chmod(at("real.pdf").c_str(), 0600);
   ASSERT_EQ(symlink("real.pdf", at("link.pdf").c_str()), 0);
@@ -134,7 +134,53 @@ TEST_F(Placement, KeepsTheModeAndReplacesWhatALinkPointsTo) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
-TEST(ResolveTarget, FollowsChainsOfLinks) {
+TEST_F(Publish, GivesANewFileTheModeTheUmaskLeaves) {
+  for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    mode_t saved = umask(mask);
+    write(made("out.pdf"), "new");
+    auto error = place_all({{made("out.pdf"), at("new.pdf")}}, {}, never);
+    umask(saved);
+    ASSERT_FALSE(error) << error->message;
+    struct stat st;
+    ASSERT_EQ(stat(at("new.pdf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << "umask " << mask;
+    unlink(at("new.pdf").c_str());
+  }
+}
+
+TEST_F(Publish, LeavesNoDescriptorOpen) {
+  auto open_descriptors = [] {
+    int n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (readdir(d) != nullptr) ++n;
+    closedir(d);
+    return n;
+  };
+  int before = open_descriptors();
+  old_pages(2);
+  auto placed = place_all(new_pages(3), {}, never);
+  EXPECT_FALSE(placed);
+  mkdir(at("out-4.png").c_str(), 0755);
+  auto failed = place_all(new_pages(4), {}, never);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST_F(Publish, FollowsChainsOfLinks) {
+  ASSERT_EQ(mkdir(at("sub").c_str(), 0755), 0);
+  // a -> sub/b -> c (beside b) -> the absolute name of d
+  ASSERT_EQ(symlink("sub/b", at("a").c_str()), 0);
+  ASSERT_EQ(symlink("c", at("sub/b").c_str()), 0);
+  ASSERT_EQ(symlink(at("d").c_str(), at("sub/c").c_str()), 0);
+  EXPECT_EQ(resolve_target(at("a")), at("d"));
+  // A loop ends at one of its links.
+  ASSERT_EQ(symlink("loop-2", at("loop-1").c_str()), 0);
+  ASSERT_EQ(symlink("loop-1", at("loop-2").c_str()), 0);
+  std::string end = resolve_target(at("loop-1"));
+  EXPECT_TRUE(end == at("loop-1") || end == at("loop-2")) << end;
+}
+
+TEST(ResolveTarget, EndsAtANameThatIsNoLink) {
   EXPECT_EQ(resolve_target("/nonexistent/x.pdf"), "/nonexistent/x.pdf");
   EXPECT_EQ(directory_of("x.pdf"), ".");
   EXPECT_EQ(directory_of("/x.pdf"), "/");

@@ -1,5 +1,5 @@
-// Starting Ghostscript sealed off from the caller.
-#include "snipt_render/gs_process.h"
+// Starting child processes sealed off from the caller.
+#include "snipt_render/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "snipt_render/gs_status.h"
 
 namespace snipt_render {
 namespace {
@@ -62,38 +64,59 @@ std::optional<std::string> find_program(const std::string& name, const std::stri
   return std::nullopt;
 }
 
-spawn_result spawn_gs(const gs_job& job, const std::string& self) {
+spawn_result spawn_child(const spawn_request& request, const std::string& self) {
   std::vector<std::string> argv = {launcher_name, std::to_string(getpid()),
-                                   std::to_string(job.address_space_bytes.value_or(0)),
-                                   job.directory, job.gs};
-  argv.insert(argv.end(), job.args.begin(), job.args.end());
-  std::vector<std::string> envp = job.environment;
+                                   std::to_string(request.address_space_bytes.value_or(0)),
+                                   request.directory, request.program};
+  argv.insert(argv.end(), request.args.begin(), request.args.end());
+  std::vector<std::string> envp = request.environment;
 
+  spawn_result result;
   posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, job.input, STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, job.status, status_descriptor);
-  // Nothing else the caller left open reaches gs.
-  posix_spawn_file_actions_addclosefrom_np(&actions, status_descriptor + 1);
-
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
+  result.error = posix_spawn_file_actions_init(&actions);
+  if (result.error != 0) return result;
+  result.error = posix_spawnattr_init(&attributes);
+  if (result.error != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return result;
+  }
+  // The first failure is the one reported; nothing is started after one.
+  auto check = [&](int error) {
+    if (result.error == 0) result.error = error;
+  };
+  const int wanted[] = {request.input, request.output, request.error};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (wanted[fd] >= 0) {
+      check(posix_spawn_file_actions_adddup2(&actions, wanted[fd], fd));
+    } else {
+      check(posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
+                                             fd == 0 ? O_RDONLY : O_WRONLY, 0));
+    }
+  }
+  int first_closed = STDERR_FILENO + 1;
+  if (request.status >= 0) {
+    check(posix_spawn_file_actions_adddup2(&actions, request.status, status_descriptor));
+    first_closed = status_descriptor + 1;
+  }
+  // Nothing else the caller left open reaches the child.
+  check(posix_spawn_file_actions_addclosefrom_np(&actions, first_closed));
+
   sigset_t none;
   sigemptyset(&none);
   sigset_t all;
   sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  spawn_result result;
-  auto args = pointers(argv);
-  auto env = pointers(envp);
-  result.error =
-      posix_spawn(&result.pid, self.c_str(), &actions, &attributes, args.data(), env.data());
+  check(posix_spawnattr_setsigmask(&attributes, &none));
+  check(posix_spawnattr_setsigdefault(&attributes, &all));
+  check(posix_spawnattr_setpgroup(&attributes, 0));
+  check(posix_spawnattr_setflags(
+      &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+  if (result.error == 0) {
+    auto args = pointers(argv);
+    auto env = pointers(envp);
+    result.error =
+        posix_spawn(&result.pid, self.c_str(), &actions, &attributes, args.data(), env.data());
+  }
   if (result.error != 0) result.pid = -1;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);

@@ -1,9 +1,9 @@
-// Putting finished files in place: a set of files replaces what stood under
+// Publishing finished files: a set of files replaces what stood under
 // their names all together or not at all, each keeping the identity of the
 // file it replaces (its permission bits; a symbolic link's target is what is
 // replaced), and names of the same set beyond the new last one go.
-#ifndef SNIPT_SNIPT_RENDER_PLACEMENT_H_
-#define SNIPT_SNIPT_RENDER_PLACEMENT_H_
+#ifndef SNIPT_SNIPT_RENDER_PUBLISH_H_
+#define SNIPT_SNIPT_RENDER_PUBLISH_H_
 
 #include <functional>
 #include <optional>
@@ -37,9 +37,16 @@ std::optional<placement_error> place_all(const std::vector<finished_file>& files
                                          const std::vector<std::string>& stale,
                                          const std::function<bool()>& stop);
 
-// Writes the file `source` to the descriptor `fd`; false on a write error.
+// The descriptor a name such as /dev/stdout, /dev/fd/N or /proc/self/fd/N
+// stands for. Opened again by name it would be a new file description:
+// written from byte 0 of a file opened for appending, or not opened at all
+// on a socket.
+std::optional<int> named_descriptor(const std::string& name);
+
+// Writes the file `source` to the descriptor `fd`; false on a write error,
+// with errno set.
 bool copy_to_descriptor(const std::string& source, int fd);
 
 }  // namespace snipt_render
 
-#endif  // SNIPT_SNIPT_RENDER_PLACEMENT_H_
+#endif  // SNIPT_SNIPT_RENDER_PUBLISH_H_
