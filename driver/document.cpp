@@ -53,14 +53,6 @@ void finish_line(document& doc) {
   doc.reader.in_line = false;
 }
 
-// The paper's far edge as a coordinate along the line, in whole points
-// inside A4 (595.3 by 841.9 points, turned on a landscape page): the right
-// edge across a line, the bottom edge, y = 0, down a column.
-std::int64_t far_edge(const geometry& geo) {
-  if (geo.along.x == 0) return 0;
-  return geo.landscape ? 841 : 595;
-}
-
 // Starts the next line in the middle of an input line. A new page closes
 // the line's save before its showpage and opens another after its comment,
 // so that every page stands alone. A glyph that is the first of its line
@@ -86,14 +78,15 @@ point start_wrapped_line(void* context, point pen) {
 
 }  // namespace
 
-document::document(const build_settings& settings, std::uint16_t seed, output_buffer& o, bool wrap)
-    : glyphs(o, geometry_of(settings), rand15(seed)) {
-  if (wrap) glyphs.breaker = {far_edge(glyphs.geo), start_wrapped_line, this};
+document::document(const build_settings& settings, std::uint16_t seed, output_buffer& o, bool wrap,
+                   const paper& sheet)
+    : glyphs(o, geometry_of(settings, sheet, wrap), rand15(seed)) {
+  if (wrap) glyphs.breaker = {glyphs.geo.far_edge, start_wrapped_line, this};
 }
 
 void begin_document(document& doc) {
   glyph_writer& glyphs = doc.glyphs;
-  emit_prolog(glyphs.out);
+  emit_prolog(glyphs.out, *glyphs.geo.sheet, glyphs.geo.landscape);
   glyphs.pen = begin_page(glyphs.out, doc.layout, glyphs.geo);
 }
 

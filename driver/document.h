@@ -10,6 +10,7 @@
 #include "base/build_settings.h"
 #include "base/output.h"
 #include "driver/page_layout.h"
+#include "render/paper.h"
 #include "render/placement.h"
 #include "text/shift_jis.h"
 
@@ -24,10 +25,11 @@ struct line_reader {
 };
 
 struct document {
-  // With wrap, a glyph whose patch would run off the paper's far edge starts
-  // the next line (or column), which may begin a new page.
+  // With wrap, every patch keeps the margins of the paper: a glyph whose
+  // patch would come too near its far edge starts the next line (or column),
+  // which may begin a new page.
   document(const build_settings& settings, std::uint16_t seed, output_buffer& out,
-           bool wrap = false);
+           bool wrap = false, const paper& sheet = a4_paper);
   document(const document&) = delete;
   document& operator=(const document&) = delete;
 

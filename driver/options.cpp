@@ -15,8 +15,8 @@ struct known_option {
 };
 
 constexpr known_option known_options[] = {
-    {'u', "utf8", false},      {'w', "wrap", false}, {'s', "seed", true},
-    {'l', "landscape", false}, {'h', "help", false}, {'V', "version", false},
+    {'u', "utf8", false}, {'w', "wrap", false}, {'s', "seed", true},     {'l', "landscape", false},
+    {'p', "paper", true}, {'h', "help", false}, {'V', "version", false},
 };
 
 // Applies one option; returns a usage error or "".
@@ -30,6 +30,12 @@ std::string apply(options& o, char letter, std::string_view value) {
       break;
     case 'l':
       o.landscape = true;
+      break;
+    case 'p':
+      o.sheet = find_paper(value);
+      if (o.sheet == nullptr) {
+        return "unknown paper '" + std::string(value) + "'; the papers are " + paper_names();
+      }
       break;
     case 'h':
       o.help = true;
@@ -134,6 +140,7 @@ std::string usage_text(const char* program, bool vertical) {
          " where a letter would run off the paper\n"
          "  -s, --seed=N     the collage of seed N (default: SOURCE_DATE_EPOCH, or the clock)\n"
          "  -l, --landscape  landscape pages\n"
+         "  -p, --paper=NAME the paper: a3, a4 (default), a5, b4, b5 (JIS), letter, legal\n"
          "  -h, --help       display this help and exit\n"
          "  -V, --version    output version information and exit\n"
          "\n"

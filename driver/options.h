@@ -9,14 +9,17 @@
 #include <optional>
 #include <string>
 
+#include "render/paper.h"
+
 namespace snipt {
 
 struct options {
-  bool utf8 = false;       // -u: the input is UTF-8
-  bool wrap = false;       // -w: a glyph that would run off the paper starts the next line
-  bool landscape = false;  // -l
-  bool help = false;       // -h: the usage, and nothing else
-  bool version = false;    // -V: the version, and nothing else
+  bool utf8 = false;               // -u: the input is UTF-8
+  bool wrap = false;               // -w: a glyph that would run off the paper starts the next line
+  bool landscape = false;          // -l
+  const paper* sheet = &a4_paper;  // -p NAME
+  bool help = false;               // -h: the usage, and nothing else
+  bool version = false;            // -V: the version, and nothing else
   std::optional<std::uint16_t> seed;  // -s N: the low 16 bits of N
   int ignored_arguments = 0;          // arguments that are not options
 };

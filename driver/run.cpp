@@ -112,7 +112,7 @@ int run_program(const build_settings& settings, const char* program, std::uint16
   }
   grow_pipe(output_fd);
   output_buffer out([output_fd](std::string_view block) { return write_all(output_fd, block); });
-  document doc(settings, seed, out, choices.wrap);
+  document doc(settings, seed, out, choices.wrap, *choices.sheet);
   begin_document(doc);
   // Every read fills the buffer before the reader looks at it.
   auto buffer = std::make_unique_for_overwrite<unsigned char[]>(read_block_size);
@@ -173,6 +173,12 @@ int run_program(const build_settings& settings, const char* program, std::uint16
   if (write_error == 0 && ::close(output_fd) != 0) write_error = errno;
   if (read_error != 0) report(program, "read error", read_error);
   if (write_error != 0) report(program, "write error", write_error);
+  if (!failed && write_error == 0 && doc.glyphs.ran_off > 0) {
+    const std::uint64_t n = doc.glyphs.ran_off;
+    std::fprintf(stderr, "%s: %llu %s off the paper; -w wraps the %s\n", program,
+                 static_cast<unsigned long long>(n), n == 1 ? "character ran" : "characters ran",
+                 doc.glyphs.geo.along.x == 0 ? "columns" : "lines");
+  }
   return failed || write_error != 0 ? 1 : 0;
 }
 
@@ -220,7 +226,8 @@ int run_process(build_settings settings, const char* program, const char* versio
     seed = clock_seed();
   }
   if (o.landscape) settings.page = page_orientation::landscape;
-  return run_program(settings, program, seed, STDIN_FILENO, STDOUT_FILENO, {o.utf8, o.wrap});
+  return run_program(settings, program, seed, STDIN_FILENO, STDOUT_FILENO,
+                     {o.utf8, o.wrap, o.sheet});
 }
 
 }  // namespace snipt

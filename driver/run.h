@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/build_settings.h"
+#include "render/paper.h"
 
 namespace snipt {
 
@@ -15,14 +16,16 @@ std::uint16_t clock_seed();
 // How a run reads its input and sets its lines, beyond the build settings.
 struct run_choices {
   bool utf8 = false;  // the input is UTF-8, decoded to Shift-JIS
-  bool wrap = false;  // a glyph that would run off the paper starts the next line
+  bool wrap = false;  // every patch keeps the paper's margins: lines wrap
+  const paper* sheet = &a4_paper;
 };
 
 // Writes the document for input_fd to output_fd and returns the exit status:
 // 0, or 1 after a read, decoding or write failure, reported as
 // "program: ..." on standard error, the document then left without its
 // trailer. A pipe on output_fd is grown first, and non-blocking descriptors
-// are waited for.
+// are waited for. A document without wrap whose characters ran off the
+// paper says how many on standard error.
 int run_program(const build_settings& settings, const char* program, std::uint16_t seed,
                 int input_fd, int output_fd, const run_choices& choices = {});
 

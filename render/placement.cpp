@@ -2,6 +2,8 @@
 #include "render/placement.h"
 
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <string_view>
 
 #include "base/output.h"
@@ -29,13 +31,6 @@ struct glyph_size {
   std::int64_t step;
   std::int64_t reach;
 };
-
-// Turned by the tilt, at most 4 degrees, a corner of the clip patch moves
-// out by up to cos 4 + sin 4 < 1.0674 of its distance from the centre in x
-// and in y.
-constexpr std::int64_t patch_reach(std::size_t size_index) {
-  return (max_corner_distance(size_index) * 10674 + 9999) / 10000;
-}
 
 // A table, as a branch on a random draw would be mispredicted half the time.
 const glyph_size& draw_glyph_size(rand15& random) {
@@ -65,6 +60,25 @@ const glyph_size& draw_glyph_size(rand15& random) {
   }
 }
 
+// Whether every corner of the patch the clip draws of `random` make, turned
+// by the tilt, lies past the paper's end along the line, or on it. The patch is
+// convex, so it lies there whole.
+[[gnu::noinline]] bool lies_past_paper(const geometry& geo, std::int64_t centre_along, int tilt,
+                                       rand15 random, std::size_t size_index) {
+  const std::array<int, 8> corners = clip_patch_corners(random, size_index);
+  const double angle = tilt * std::numbers::pi / 180;
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  for (std::size_t i = 0; i < corners.size(); i += 2) {
+    const double x = corners[i] * c - corners[i + 1] * s;
+    const double y = corners[i] * s + corners[i + 1] * c;
+    const double along =
+        static_cast<double>(geo.along.x) * x + static_cast<double>(geo.along.y) * y;
+    if (static_cast<double>(centre_along) + along < geo.paper_end) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void place_glyph(glyph_writer& w, std::uint16_t code) {
@@ -88,6 +102,10 @@ void place_glyph(glyph_writer& w, std::uint16_t code) {
   // the pen.
   const std::int64_t x = pen.x + geo.along.x * size.half + x_jitter;
   const std::int64_t y = pen.y + geo.along.y * size.half + y_jitter;
+  const std::int64_t centre_along = geo.along.x * x + geo.along.y * y;
+  if (static_cast<double>(centre_along) > geo.paper_end) [[unlikely]] {
+    w.ran_off += lies_past_paper(geo, centre_along, tilt, random, size.index);
+  }
   out.reserve(max_fragment_bytes);
   out.put("gs\r\n", x, " ", y, " tr\r\n", tilt, " rotate\r\n");
   emit_clip_patch(out, random, size.index);

@@ -27,6 +27,7 @@ TEST(CommandLine, OptionsAndSourceDateEpochChooseTheDocument) {
     bool usage_error;                   // the message is followed by the hint at --help
     std::optional<std::uint16_t> seed;  // of the document written, or none
     bool landscape;
+    const char* paper = "a4";
   } cases[] = {
       {"epoch 0", "SOURCE_DATE_EPOCH=0", "", 0, "", false, 0, false},
       {"epoch of a date", "SOURCE_DATE_EPOCH=1735689600", "", 0, "", false, 1735689600 & 0xFFFF,
@@ -55,6 +56,14 @@ TEST(CommandLine, OptionsAndSourceDateEpochChooseTheDocument) {
       {"--landscape after an argument", "", " notes --landscape --seed=3", 0, ignored, false, 3,
        true},
       {"-- ends the options", "", " -s 4 -- -l", 0, ignored, false, 4, false},
+      {"-p letter", "", " -p letter -s 3", 0, "", false, 3, false, "letter"},
+      {"--paper in any case", "", " -l --paper=B5 -s 3", 0, "", false, 3, true, "b5"},
+      {"-p a4, the default", "", " -pa4 -s 3", 0, "", false, 3, false, "a4"},
+      {"an unknown paper", "", " -p a6", 2,
+       "unknown paper 'a6'; the papers are a3, a4, a5, b4, b5, letter, legal", true, std::nullopt,
+       false},
+      {"-p without its name", "", " -p", 2, "option requires an argument -- 'p'", true,
+       std::nullopt, false},
       {"a seed not a number", "", " -s 12x", 2, "the seed is not a decimal number: '12x'", true,
        std::nullopt, false},
       {"a negative seed", "", " --seed=-1", 2, "the seed is not a decimal number: '-1'", true,
@@ -80,10 +89,11 @@ TEST(CommandLine, OptionsAndSourceDateEpochChooseTheDocument) {
       EXPECT_EQ(r.status, c.status) << p.name << ": " << c.name;
       std::string err = *c.message ? std::string(p.name) + ": " + c.message + "\n" : "";
       if (c.usage_error) err += "Try '" + std::string(p.name) + " --help' for more information.\n";
-      EXPECT_EQ(r.err, err) << p.name << ": " << c.name;
+      EXPECT_EQ(test::without_off_paper_note(r.err), err) << p.name << ": " << c.name;
       build_settings settings = p.settings;
       if (c.landscape) settings.page = page_orientation::landscape;
-      EXPECT_EQ(r.out, c.seed ? render_document(settings, *c.seed, input) : "")
+      EXPECT_EQ(r.out,
+                c.seed ? render_document(settings, *c.seed, input, *find_paper(c.paper)) : "")
           << p.name << ": " << c.name;
     }
   }

@@ -70,7 +70,8 @@ TEST(FaultInjection, StreamFaultsAreSurvivedOrReportedAndEndTheRunAtOnce) {
                                                      environment + " " + p.path + c.after + " )",
                                                  c.input);
       EXPECT_EQ(r.status, c.status) << p.name << ": " << c.name;
-      EXPECT_EQ(r.err, *c.message ? std::string(p.name) + ": " + c.message + "\n" : "")
+      EXPECT_EQ(test::without_off_paper_note(r.err),
+                *c.message ? std::string(p.name) + ": " + c.message + "\n" : "")
           << p.name << ": " << c.name;
       std::string document = *c.after ? "" : render_document(p.settings, seed, c.written_from);
       if (c.whole) {

@@ -193,8 +193,12 @@ class Snipt:
         self.line_on_page = 0
         self.origin_x = self.origin_y = 0
         self.pen_x = self.pen_y = 0
-        # Horizontal pages hold seven lines; vertical pages six columns.
-        self.last_line = 5 if vertical else 6
+        # Horizontal pages hold seven lines, vertical pages six columns;
+        # turned, six lines (y = 500 to 50) and eight columns (x = 727 to 97).
+        if portrait:
+            self.last_line = 5 if vertical else 6
+        else:
+            self.last_line = 7 if vertical else 5
 
     def w(self, text):
         self.out.append(text + "\n")
@@ -206,7 +210,7 @@ class Snipt:
         self.w("%%%%Page: ? %d" % self.page_number)
         if not self.portrait:
             self.w("landscape")
-            origin = (30, 500)
+            origin = (727, 500) if self.vertical else (30, 500)
         elif not self.vertical:
             origin = (70, 680)
         else:
@@ -230,6 +234,8 @@ class Snipt:
 
     def run(self, data):
         for line in PROLOG:
+            if line == "%%EndComments" and not self.portrait:
+                self.w("%%Orientation: Landscape")
             self.w(line)
         self.begin_page()
         for line in split_lines(data):

@@ -91,7 +91,7 @@ TEST(Robustness, OneBytePerReadGivesTheDocumentOfOneRead) {
     int status = feed_byte_by_byte(pid, fd, input);
     std::time_t after = std::time(nullptr);
     EXPECT_EQ(status, 0) << p.name;
-    EXPECT_EQ(test::read_file(err), "") << p.name;
+    EXPECT_EQ(test::without_off_paper_note(test::read_file(err)), "") << p.name;
     std::string document = test::read_file(out);
     EXPECT_TRUE(test::is_clock_seeded_document(p.settings, before, after, input, document))
         << p.name << ": not the single-read document of any second from " << before << " to "

@@ -28,7 +28,7 @@ TEST(Programs, WriteTheCoreDocumentForTheClockSeed) {
     test::command_result r = test::run_command(p.command, input);
     std::time_t after = std::time(nullptr);
     EXPECT_EQ(r.status, 0) << p.name;
-    EXPECT_EQ(r.err, "") << p.name;
+    EXPECT_EQ(test::without_off_paper_note(r.err), "") << p.name;
     EXPECT_TRUE(test::is_clock_seeded_document(p.settings, before, after, input, r.out))
         << p.name << ": output is no seed's document between " << before << " and " << after;
   }

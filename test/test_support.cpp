@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -43,6 +44,12 @@ std::string temp_file(std::string_view data) {
   close(fd);
   std::ofstream(path, std::ios::binary) << data;
   return path;
+}
+
+std::string without_off_paper_note(const std::string& err) {
+  static const std::regex note(
+      "[a-z]+: [0-9]+ characters? ran off the paper; -w wraps the (lines|columns)\n$");
+  return std::regex_replace(err, note, "");
 }
 
 command_result run_command(const std::string& command, std::string_view input) {

@@ -69,6 +69,10 @@ struct command_result {
 };
 command_result run_command(const std::string& command, std::string_view input);
 
+// Standard error without the note at its end that characters ran off the
+// paper, which any long line of text gives without -w.
+std::string without_off_paper_note(const std::string& err);
+
 // While it lives, a write to a pipe whose reader is gone fails with EPIPE
 // instead of ending the test.
 class sigpipe_ignored {

@@ -51,7 +51,7 @@ TEST(Utf8Input, GivesTheDocumentOfTheTextInCp932) {
       test::command_result r =
           test::run_command(std::string(p.path) + " -u -s " + std::to_string(seed), c.utf8);
       EXPECT_EQ(r.status, 0) << p.name << ": " << c.name;
-      EXPECT_EQ(r.err, "") << p.name << ": " << c.name;
+      EXPECT_EQ(test::without_off_paper_note(r.err), "") << p.name << ": " << c.name;
       EXPECT_TRUE(r.out == render_document(p.settings, seed, shift_jis))
           << p.name << ": " << c.name;
     }
@@ -88,7 +88,7 @@ TEST(Utf8Input, MarksWhatCp932LacksAndStopsAtWhatIsNotUtf8) {
         err += std::string(p.name) + ": " + c.message.substr(at, end - at);
         at = end;
       }
-      EXPECT_EQ(r.err, err) << p.name << ": " << c.name;
+      EXPECT_EQ(test::without_off_paper_note(r.err), err) << p.name << ": " << c.name;
       const std::string document = render_document(p.settings, seed, c.written);
       EXPECT_EQ(r.out, c.whole ? document : without_end(document)) << p.name << ": " << c.name;
     }
@@ -112,7 +112,8 @@ TEST(Utf8Input, WithoutTheOptionUtf8IsPointedOutAndSetAsItIs) {
       test::command_result r =
           test::run_command(std::string(p.path) + " -s " + std::to_string(seed), c.input);
       EXPECT_EQ(r.status, 0) << p.name << ": " << c.name;
-      EXPECT_EQ(r.err, c.hinted ? std::string(p.name) + ": " + hint + "\n" : "")
+      EXPECT_EQ(test::without_off_paper_note(r.err),
+                c.hinted ? std::string(p.name) + ": " + hint + "\n" : "")
           << p.name << ": " << c.name;
       EXPECT_TRUE(r.out == render_document(p.settings, seed, c.input)) << p.name << ": " << c.name;
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/build_settings.h"
+#include "render/paper.h"
 #include "test/support/memory_output.h"
 
 namespace snipt {
@@ -24,9 +25,9 @@ using read_sizes = std::function<std::size_t(std::size_t at)>;
 std::string render_document(memory_output& out, const build_settings& settings, std::uint16_t seed,
                             std::string_view input, const read_sizes& reads);
 
-// The same with a fresh buffer and the input in one read.
+// The same with a fresh buffer and the input in one read, on the paper.
 std::string render_document(const build_settings& settings, std::uint16_t seed,
-                            std::string_view input);
+                            std::string_view input, const paper& sheet = a4_paper);
 
 }  // namespace snipt
 
