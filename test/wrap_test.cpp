@@ -127,11 +127,7 @@ TEST(Wrap, NoPatchCrossesTheFarEdgeAndTheCutOutsStayTheSame) {
         const reading after = read_patches(wrapped.out);
         EXPECT_GT(crossing_far_edge(before.patches, vertical), 0) << what;
         EXPECT_EQ(crossing_far_edge(after.patches, vertical), 0) << what;
-        // The core lays landscape pages with lines off the paper's near
-        // side; wrapping only keeps lines from running off their end.
-        if (!*orientation) {
-          EXPECT_EQ(wholly_off_paper(after.patches), 0) << what;
-        }
+        EXPECT_EQ(wholly_off_paper(after.patches), 0) << what;
         EXPECT_TRUE(after.pages_balanced) << what;
         ASSERT_EQ(after.patches.size(), before.patches.size()) << what;
         for (std::size_t i = 0; i < after.patches.size(); ++i) {
