@@ -53,6 +53,7 @@ add_custom_target(compressed_docs ALL DEPENDS ${man_pages} ${changelog})
 
 install(TARGETS snipt sniptv snipt-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES share/snipt/cidfmap share/snipt/guard.ps share/snipt/prelude.ps share/snipt/transparent.ps
+        share/snipt/landscape.ps
         DESTINATION ${CMAKE_INSTALL_DATADIR}/snipt)
 install(FILES ${man_pages} ${page_links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright

@@ -4,7 +4,7 @@
 
 # The build directory holds snipt-render beside snipt and sniptv, with the
 # font map in share/snipt below it, where the program looks for it.
-foreach(file IN ITEMS cidfmap guard.ps prelude.ps transparent.ps)
+foreach(file IN ITEMS cidfmap guard.ps prelude.ps transparent.ps landscape.ps)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/share/snipt/${file}
                  ${CMAKE_CURRENT_BINARY_DIR}/share/snipt/${file} COPYONLY)
 endforeach()

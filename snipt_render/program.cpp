@@ -24,6 +24,7 @@
 #include "snipt_render/gs_status.h"
 #include "snipt_render/options.h"
 #include "snipt_render/page_runs.h"
+#include "snipt_render/paper_media.h"
 #include "snipt_render/placement.h"
 #include "snipt_render/render.h"
 #include "snipt_render/share_files.h"
@@ -174,8 +175,9 @@ std::optional<std::uint64_t> total_pages(int fd) {
   return declared_pages(head + "\n" + tail);
 }
 
-// Reads the first bytes of the input: enough to tell PostScript, or all
-// there is. A signal stops the wait.
+// Reads the first bytes of the input: enough to tell PostScript and to hold
+// its header comments, which name its paper, or all there is. A signal
+// stops the wait.
 struct first_read {
   std::string bytes;
   bool at_end = false;
@@ -185,7 +187,8 @@ struct first_read {
 first_read read_start(int fd, int signal_fd) {
   first_read result;
   char buffer[1 << 16];
-  while (classify_start(result.bytes, result.at_end) == document_start::too_short) {
+  while (classify_start(result.bytes, result.at_end) == document_start::too_short ||
+         (!result.at_end && !header_complete(result.bytes))) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) {
       int signo = 0;
@@ -646,8 +649,9 @@ std::optional<failure> render_run::run() {
   document_scan scan;
   run_setup setup;
   setup.self = "/proc/self/exe";
-  setup.files = {*gs, *share + "/guard.ps", *share + "/prelude.ps", *share + "/transparent.ps"};
-  setup.args = gs_arguments(setup.files, opts_, work.map_directory());
+  setup.files = {*gs, *share + "/guard.ps", *share + "/prelude.ps", *share + "/transparent.ps",
+                 *share + "/landscape.ps"};
+  setup.args = gs_arguments(setup.files, opts_, work.map_directory(), media_of_header(start.bytes));
   setup.gs_directory = work.gs_directory();
   setup.input = input;
   setup.first_bytes = start.bytes;

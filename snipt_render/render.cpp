@@ -79,11 +79,11 @@ void remove_tree(const std::string& path) {
 }
 
 std::vector<std::string> gs_arguments(const gs_files& files, const options& opts,
-                                      const std::string& map_directory) {
-  std::vector<std::string> args = {
-      "-q",          "-dSAFER",          "-dDELAYSAFER",       "-dBATCH",
-      "-dNOPAUSE",   "-sstdout=%stderr", "-I" + map_directory, "-sPAPERSIZE=a4",
-      "-dFIXEDMEDIA"};
+                                      const std::string& map_directory, const page_media& media) {
+  std::vector<std::string> args = {"-q",        "-dSAFER",          "-dDELAYSAFER",      "-dBATCH",
+                                   "-dNOPAUSE", "-sstdout=%stderr", "-I" + map_directory};
+  const std::vector<std::string> paper = media_arguments(media);
+  args.insert(args.end(), paper.begin(), paper.end());
   bool transparent = opts.kind == output_kind::png && opts.transparent;
   if (opts.kind != output_kind::png) {
     args.insert(args.end(), {"-sDEVICE=pdfwrite", "-sOutputFile=out.pdf"});
@@ -99,6 +99,7 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
   if (transparent) args.push_back("-dUseFastColor=true");
   args.insert(args.end(), {files.guard, files.prelude});
   if (transparent) args.push_back(files.transparent);
+  if (media.landscape) args.push_back(files.landscape);
   args.insert(args.end(), {"-c", "SniptRender /run_document get exec"});
   return args;
 }

@@ -12,10 +12,9 @@ namespace snipt_render {
 inline constexpr const char* system_font_map = "/etc/snipt/cidfmap";
 inline constexpr const char* font_map_variable = "SNIPT_CIDFMAP";
 
-// The directory holding cidfmap, guard.ps, prelude.ps and transparent.ps
-// for a program
-// whose real path is in `program_directory`: share/snipt below it (a build
-// tree) or beside it (an installed tree).
+// The directory holding cidfmap, guard.ps, prelude.ps, transparent.ps and
+// landscape.ps for a program whose real path is in `program_directory`:
+// share/snipt below it (a build tree) or beside it (an installed tree).
 std::optional<std::string> find_share_directory(const std::string& program_directory);
 
 // The font map to use: `from_environment` when it is set and not empty,
