@@ -38,21 +38,25 @@ def main():
             with open(os.path.join(examples, name), "rb") as f:
                 data = f.read()
             cases += [(seed, data) for seed in (0, 1, 65535)]
-    for seed, data in cases:
-        for vertical in (0, 1):
-            for portrait in (0, 1):
-                expected = reference_model.render(data, seed, vertical, portrait)
-                got = subprocess.run([seeded, str(seed), str(vertical), str(portrait)],
-                                     input=data, capture_output=True, check=True).stdout
-                if got != expected:
-                    at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b),
-                              min(len(got), len(expected)))
-                    print(f"difference at byte {at}: seed {seed}, vertical {vertical}, "
-                          f"portrait {portrait}, input {data[:60]!r}")
-                    print(f"  program: {got[max(0, at - 80):at + 80]!r}")
-                    print(f"  model:   {expected[max(0, at - 80):at + 80]!r}")
-                    return 1
-    print(f"{len(cases) * 4} documents agree with the model")
+    # Every paper on the sample texts and on a tenth of the random inputs.
+    compared = 0
+    for k, (seed, data) in enumerate(cases):
+        papers = sorted(reference_model.PAPERS) if k % 10 == 0 or k >= 300 else ["a4"]
+        for vertical, portrait, paper in ((v, p, paper) for v in (0, 1) for p in (0, 1)
+                                          for paper in papers):
+            compared += 1
+            expected = reference_model.render(data, seed, vertical, portrait, paper)
+            got = subprocess.run([seeded, str(seed), str(vertical), str(portrait), paper],
+                                 input=data, capture_output=True, check=True).stdout
+            if got != expected:
+                at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b),
+                          min(len(got), len(expected)))
+                print(f"difference at byte {at}: seed {seed}, vertical {vertical}, "
+                      f"portrait {portrait}, paper {paper}, input {data[:60]!r}")
+                print(f"  program: {got[max(0, at - 80):at + 80]!r}")
+                print(f"  model:   {expected[max(0, at - 80):at + 80]!r}")
+                return 1
+    print(f"{compared} documents agree with the model")
     return 0
 
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Reference model of snipt's PostScript output, written in plain Python.
 
-render(data, seed, vertical, portrait) returns the exact bytes that snipt
-(vertical=0) or sniptv (vertical=1) writes for the Shift-JIS input `data`
-when its generator is seeded with `seed` instead of the clock.
+render(data, seed, vertical, portrait, paper) returns the exact bytes that
+snipt (vertical=0) or sniptv (vertical=1) writes for the Shift-JIS input
+`data` when its generator is seeded with `seed` instead of the clock, on
+the paper of that name (-p).
 
 Command line:
-    python3 test/reference_model.py --seed N --vertical 0|1 --portrait 0|1 < in > out
+    python3 test/reference_model.py --seed N --vertical 0|1 --portrait 0|1 [--paper NAME] < in > out
 """
 
 import argparse
@@ -126,6 +127,17 @@ STYLES = (
 
 LINE_PITCH = 90
 
+# name: (media name, paperwidth, paperheight, width and height in points)
+PAPERS = {
+    "a3": ("A3", "297 mm", "420 mm", 297 * 72 / 25.4, 420 * 72 / 25.4),
+    "a4": ("A4", "210 mm", "297 mm", 210 * 72 / 25.4, 297 * 72 / 25.4),
+    "a5": ("A5", "148 mm", "210 mm", 148 * 72 / 25.4, 210 * 72 / 25.4),
+    "b4": ("B4", "257 mm", "364 mm", 257 * 72 / 25.4, 364 * 72 / 25.4),
+    "b5": ("B5", "182 mm", "257 mm", 182 * 72 / 25.4, 257 * 72 / 25.4),
+    "letter": ("Letter", "612", "792", 612, 792),
+    "legal": ("Legal", "612", "1008", 612, 1008),
+}
+
 
 def tdiv(a, b):
     """Integer division truncating toward zero, as every halving of a
@@ -184,21 +196,31 @@ def split_lines(data):
 
 
 class Snipt:
-    def __init__(self, seed, vertical, portrait):
+    def __init__(self, seed, vertical, portrait, paper="a4"):
         self.rng = Rand15(seed)
         self.vertical = vertical
         self.portrait = portrait
+        self.paper = paper
         self.out = []
         self.page_number = 0
         self.line_on_page = 0
         self.origin_x = self.origin_y = 0
         self.pen_x = self.pen_y = 0
-        # Horizontal pages hold seven lines, vertical pages six columns;
-        # turned, six lines (y = 500 to 50) and eight columns (x = 727 to 97).
-        if portrait:
-            self.last_line = 5 if vertical else 6
+        # On A4 horizontal pages hold seven lines (y = 680 to 140), vertical
+        # pages six columns (x = 480 to 30); turned, six lines (y = 500 to
+        # 50) and eight columns (x = 727 to 97). Other paper keeps the
+        # distances from the top corner and from the near edge.
+        _, _, _, w, h = PAPERS[paper]
+        if not portrait:
+            w, h = h, w
+        top = int(h + 0.5)
+        if not vertical:
+            self.origin = (70, top - 162) if portrait else (30, top - 95)
+            first, near = self.origin[1], (140 if portrait else 50)
         else:
-            self.last_line = 7 if vertical else 5
+            self.origin = (int(w + 0.5) - 115, top - (142 if portrait else 95))
+            first, near = self.origin[0], 30
+        self.last_line = (first - near) // LINE_PITCH
 
     def w(self, text):
         self.out.append(text + "\n")
@@ -210,13 +232,8 @@ class Snipt:
         self.w("%%%%Page: ? %d" % self.page_number)
         if not self.portrait:
             self.w("landscape")
-            origin = (727, 500) if self.vertical else (30, 500)
-        elif not self.vertical:
-            origin = (70, 680)
-        else:
-            origin = (480, 700)
-        self.origin_x, self.origin_y = origin
-        self.pen_x, self.pen_y = origin
+        self.origin_x, self.origin_y = self.origin
+        self.pen_x, self.pen_y = self.origin
 
     def next_line(self):
         done = self.line_on_page
@@ -233,9 +250,18 @@ class Snipt:
             self.pen_y = self.origin_y
 
     def run(self, data):
+        media, width, height, w, h = PAPERS[self.paper]
         for line in PROLOG:
-            if line == "%%EndComments" and not self.portrait:
-                self.w("%%Orientation: Landscape")
+            if line == "%%EndComments":
+                if self.paper != "a4":
+                    self.w("%%%%DocumentMedia: %s %d %d 0 () ()"
+                           % (media, int(w + 0.5), int(h + 0.5)))
+                if not self.portrait:
+                    self.w("%%Orientation: Landscape")
+            if line.startswith("/paperwidth"):
+                line = "/paperwidth %s def" % width
+            if line.startswith("/paperheight"):
+                line = "/paperheight %s def" % height
             self.w(line)
         self.begin_page()
         for line in split_lines(data):
@@ -334,8 +360,8 @@ class Snipt:
             self.w(line.format(p=start, x=hexcode))
 
 
-def render(data: bytes, seed: int, vertical: int, portrait: int) -> bytes:
-    return Snipt(seed, vertical, portrait).run(data)
+def render(data: bytes, seed: int, vertical: int, portrait: int, paper: str = "a4") -> bytes:
+    return Snipt(seed, vertical, portrait, paper).run(data)
 
 
 def main(argv=None):
@@ -343,9 +369,10 @@ def main(argv=None):
     ap.add_argument("--seed", type=int, required=True)
     ap.add_argument("--vertical", type=int, choices=(0, 1), default=0)
     ap.add_argument("--portrait", type=int, choices=(0, 1), default=1)
+    ap.add_argument("--paper", choices=sorted(PAPERS), default="a4")
     args = ap.parse_args(argv)
     data = sys.stdin.buffer.read()
-    sys.stdout.buffer.write(render(data, args.seed, args.vertical, args.portrait))
+    sys.stdout.buffer.write(render(data, args.seed, args.vertical, args.portrait, args.paper))
     sys.stdout.buffer.flush()
     return 0
 

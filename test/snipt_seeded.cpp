@@ -1,5 +1,5 @@
 // A document with a pinned seed and any build settings, for tests and
-// benchmarks: snipt_seeded SEED VERTICAL_WRITING PORTRAIT_PAGE < in > out
+// benchmarks: snipt_seeded SEED VERTICAL_WRITING PORTRAIT_PAGE [PAPER] < in > out
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,8 +8,9 @@
 #include "driver/run.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: snipt_seeded SEED VERTICAL_WRITING PORTRAIT_PAGE\n");
+  const snipt::paper* sheet = argc == 5 ? snipt::find_paper(argv[4]) : &snipt::a4_paper;
+  if ((argc != 4 && argc != 5) || sheet == nullptr) {
+    std::fprintf(stderr, "usage: snipt_seeded SEED VERTICAL_WRITING PORTRAIT_PAGE [PAPER]\n");
     return 2;
   }
   // Any value but 0 chooses vertical writing, and 0 a landscape page.
@@ -20,5 +21,5 @@ int main(int argc, char** argv) {
                               : snipt::page_orientation::landscape};
   return snipt::run_program(settings, "snipt_seeded",
                             static_cast<std::uint16_t>(std::atoi(argv[1])), STDIN_FILENO,
-                            STDOUT_FILENO);
+                            STDOUT_FILENO, {.sheet = sheet});
 }
