@@ -135,9 +135,9 @@ std::string usage_text(const char* program, bool vertical) {
          "The text is Shift-JIS (CP932) unless -u is given.\n"
          "\n"
          "  -u, --utf8       read the text as UTF-8\n"
-         "  -w, --wrap       start a new " +
-         (vertical ? "column" : "line") +
-         " where a letter would run off the paper\n"
+         "  -w, --wrap       start new " +
+         (vertical ? "columns" : "lines") +
+         " to keep letters 12 pt inside the paper\n"
          "  -s, --seed=N     the collage of seed N (default: SOURCE_DATE_EPOCH, or the clock)\n"
          "  -l, --landscape  landscape pages\n"
          "  -p, --paper=NAME the paper: a3, a4 (default), a5, b4, b5 (JIS), letter, legal\n"
