@@ -177,18 +177,34 @@ std::optional<std::uint64_t> total_pages(int fd) {
 
 // Reads the first bytes of the input: enough to tell PostScript and to hold
 // its header comments, which name its paper, or all there is. A signal
-// stops the wait.
+// stops the wait, and so does the deadline (--timeout) once the bytes are
+// PostScript, as a writer may stop in its header.
 struct first_read {
   std::string bytes;
   bool at_end = false;
   bool error = false;
+  bool timed_out = false;
   int signal = 0;
 };
-first_read read_start(int fd, int signal_fd) {
+first_read read_start(int fd, int signal_fd, std::int64_t deadline_ms) {
   first_read result;
   char buffer[1 << 16];
   while (classify_start(result.bytes, result.at_end) == document_start::too_short ||
          (!result.at_end && !header_complete(result.bytes))) {
+    if (deadline_ms >= 0 && !result.bytes.empty()) {
+      pollfd fds[] = {{signal_fd, POLLIN, 0}, {fd, POLLIN, 0}};
+      const std::int64_t left = deadline_ms - monotonic_ms();
+      if (left <= 0) {
+        result.timed_out = true;
+        return result;
+      }
+      if (poll(fds, 2, static_cast<int>(left < 1'000'000 ? left : 1'000'000)) <= 0) continue;
+      int signo = 0;
+      if ((fds[0].revents & POLLIN) && read(signal_fd, &signo, sizeof signo) == sizeof signo) {
+        result.signal = signo;
+        return result;
+      }
+    }
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) {
       int signo = 0;
@@ -617,12 +633,15 @@ std::optional<failure> render_run::run() {
   if (auto* message = std::get_if<std::string>(&chosen)) return failure{1, *message};
   const auto& fonts = std::get<std::vector<chosen_font>>(chosen);
 
-  first_read start = read_start(input, signal_fd_);
+  if (opts_.timeout_seconds)
+    deadline_ms_ = monotonic_ms() + static_cast<std::int64_t>(*opts_.timeout_seconds) * 1000;
+  first_read start = read_start(input, signal_fd_, deadline_ms_);
   if (start.signal != 0) {
     signal_ = start.signal;
     return std::nullopt;
   }
   if (start.error) return failure{1, source_ + ": cannot read"};
+  if (start.timed_out) return ended(run_end::timed_out, 0, {});
   switch (classify_start(start.bytes, start.at_end)) {
     case document_start::empty:
       return failure{1, source_ + ": empty, not a snipt document"};
@@ -667,8 +686,6 @@ std::optional<failure> render_run::run() {
       say(line);
     };
   }
-  if (opts_.timeout_seconds)
-    deadline_ms_ = monotonic_ms() + static_cast<std::int64_t>(*opts_.timeout_seconds) * 1000;
   if (kind == output_kind::png && jobs_ > 1) return render_pages(work, setup, start);
   return render_one(work, setup, pdftocairo);
 }

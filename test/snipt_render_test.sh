@@ -951,6 +951,15 @@ too many pages;--max-pages 3;five.ps;more than 3 pages (--max-pages)
 endless pages;--max-pages=3;pages.ps;more than 3 pages (--max-pages)
 too much memory;--max-memory 300;greedy.ps;not rendered within 300 MiB (--max-memory)
 EOF_CASES
+  # A writer that stops in its header comments, which are read before gs
+  # starts: the wait for them is within --timeout too.
+  mkfifo "$work/stalled.ps"
+  sh -c 'printf "%%!PS-Adobe-3.0\n%%%%Title: (stdin)\n"; exec sleep 100' > "$work/stalled.ps" &
+  writer=$!
+  expect_stop "a writer stalled in its header" \
+    "snipt-render: $work/stalled.ps: not rendered within 2 seconds (--timeout)" \
+    timeout 120 "$render" --timeout 2 -o "$work/out.pdf" "$work/stalled.ps"
+  kill "$writer" 2> /dev/null || true
   # Pages by the thousand with few descriptors to spare.
   pages_doc 1500 > "$work/many.ps"
   expect_run "1,500 pages under ulimit -n 64" 0 "" \
