@@ -14,6 +14,8 @@ namespace snipt {
 namespace {
 
 constexpr std::uint16_t seed = 1414;
+// Decoded text goes on past a Ctrl-Z.
+constexpr document_choices decoded_text{.ctrl_z_ends = false};
 
 std::string cp932(const std::string& utf8) {
   return test::run_command("iconv -f UTF-8 -t CP932", utf8).out;
@@ -75,7 +77,10 @@ TEST(Utf8Input, MarksWhatCp932LacksAndStopsAtWhatIsNotUtf8) {
        cp932("一\n二\n"), false},
       {"a sequence cut off at the end", "一\n\xE6\xBC", 1, "line 2: the input is not UTF-8\n",
        cp932("一\n"), false},
-      {"what follows a Ctrl-Z is not read", "一\n\x1a\xFF\xFE", 0, "", cp932("一\n"), true},
+      {"a Ctrl-Z is an ordinary control byte", "一\n\x1a二\n", 0, "", cp932("一\n\x1a二\n"),
+       true},
+      {"bytes that are not UTF-8 after a Ctrl-Z", "一\n\x1a\n\xFF", 1,
+       "line 3: the input is not UTF-8\n", cp932("一\n\x1a\n"), false},
   };
   for (const test::program& p : test::real_programs) {
     for (const auto& c : cases) {
@@ -89,7 +94,7 @@ TEST(Utf8Input, MarksWhatCp932LacksAndStopsAtWhatIsNotUtf8) {
         at = end;
       }
       EXPECT_EQ(r.err, err) << p.name << ": " << c.name;
-      const std::string document = render_document(p.settings, seed, c.written);
+      const std::string document = render_document(p.settings, seed, c.written, decoded_text);
       EXPECT_EQ(r.out, c.whole ? document : without_end(document)) << p.name << ": " << c.name;
     }
   }
