@@ -49,10 +49,10 @@ std::string iconv_to(const std::string& encoding, const std::string& utf8) {
 TEST(TextDecoder, GivesWhatTheTextGivesInUtf8) {
   const std::string utf8 = "漢字かなカナ、ｶﾅ and ASCII\r\nCtrl-Z \x1a NUL " + std::string(1, '\0') +
                            " 〜－\n① é\n" +
-                           test::read_file(SNIPT_SOURCE_DIR "/README.md").substr(0, 3000);
+                           test::run_command("zcat /usr/share/man/ja/man1/ls.1.gz", "").out;
   for (const char* encoding : {"EUC-JP", "ISO-2022-JP", "UTF-16", "UTF-16LE", "CP932"}) {
-    // The README's typography is beyond EUC-JP and ISO-2022-JP: its
-    // characters go as iconv -c leaves them out, and so does the reference.
+    // What an encoding lacks (① in EUC-JP, half-width kana in ISO-2022-JP)
+    // goes as iconv -c leaves it out, and so does the reference.
     const std::string text = test::run_command(std::string("(iconv -c -f UTF-8 -t ") + encoding +
                                                    " | iconv -f " + encoding + " -t UTF-8)",
                                                utf8)

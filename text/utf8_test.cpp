@@ -77,7 +77,7 @@ decoding decode_in_pieces(const std::string& utf8, std::size_t piece) {
 TEST(Utf8Decoder, GivesWhatIconvGivesInPiecesOfAnySize) {
   const std::string text = "line ends\r\nCtrl-Z \x1a and NUL " + std::string(1, '\0') +
                            " stay\n～—∥－ ¥ ｶﾅ 漢字かなカナ、。\n" +
-                           test::read_file(SNIPT_SOURCE_DIR "/README.md");
+                           test::run_command("zcat /usr/share/man/ja/man1/ls.1.gz", "").out;
   const std::string expected = cp932(text);
   ASSERT_FALSE(expected.empty());
   for (std::size_t piece : {1u, 2u, 3u, 5u, 4096u}) {
@@ -105,8 +105,10 @@ TEST(Utf8Decoder, DrawsTheGetaMarkForWhatCp932LacksAndStopsAtWhatIsNotUtf8) {
        true,
        2},
       {"spaces, invisible marks and letters with diacritics read as ASCII",
-       "\xEF\xBB\xBFNo\xC2\xA0\xC2\xADpe\xE2\x80\x83\xC3\xA9\xC3\x9F\xC5\x92\xE2\x9D\xA4\xEF\xB8\x8F\n",
-       "No pe ess" "OE\x81\xAC\n",
+       "\xEF\xBB\xBFNo\xC2\xA0\xC2\xADpe\xE2\x80\x83\xC3\xA9\xC3\x9F\xC5\x92\xE2\x9D\xA4\xEF\xB8"
+       "\x8F\n",
+       "No pe ess"
+       "OE\x81\xAC\n",
        {"1:10084"},
        true,
        2},
@@ -143,7 +145,10 @@ TEST(Utf8Hint, JudgesTheFirstLineBeyondAsciiOnly) {
       {"real Shift-JIS text", test::example_text(), shift_jis},
       {"ASCII only", "abc\ndef\n", shift_jis},
       {"UTF-8 that reads as half-width kana", "caf\xC3\xA9\n", shift_jis},
-      {"UTF-8 that reads as kana and a pair of row 13", "\xC3\x87" "A\n", shift_jis},
+      {"UTF-8 that reads as kana and a pair of row 13",
+       "\xC3\x87"
+       "A\n",
+       shift_jis},
       {"Shift-JIS first, UTF-8 after", test::shift_jis("名前\n") + japanese + "\n", shift_jis},
       {"UTF-8 in a last line without LF", "abc\n" + japanese, utf8},
       {"UTF-8 after a Ctrl-Z", "abc\x1a" + japanese + "\n", shift_jis},
