@@ -14,19 +14,21 @@ namespace snipt {
 namespace {
 
 // The words of a one-line document between its page comment and showpage.
-std::vector<std::string> line_outline(std::string_view line) {
+std::vector<std::string> line_outline(std::string_view line, const document_choices& choices = {}) {
   std::vector<std::string> outline =
-      test::document_outline(test::horizontal, 1, std::string(line) + "\n");
+      test::document_outline(test::horizontal, 1, std::string(line) + "\n", choices);
   return {outline.begin() + 1, outline.end() - 1};
 }
 
+// A line and the words of its document.
+struct line_case {
+  const char* name;
+  std::string line;
+  std::vector<std::string> outline;
+};
+
 TEST(RenderLine, MarksSingleByteCharactersAndDrawsPairs) {
-  using lines = std::vector<std::string>;
-  struct {
-    const char* name;
-    std::string line;
-    lines outline;
-  } cases[] = {
+  const line_case cases[] = {
       {"empty line", "", {"save", "restore"}},
       {"ascii only", "A1 ", {"save", "41", "31", "20", "restore"}},
       {"half-width katakana are markers", "\xB1\xDF\xA0", {"save", "b1", "df", "a0", "restore"}},
@@ -44,20 +46,8 @@ TEST(RenderLine, MarksSingleByteCharactersAndDrawsPairs) {
   for (const auto& c : cases) EXPECT_EQ(line_outline(c.line), c.outline) << c.name;
 }
 
-// The words of a one-line document with single-byte characters drawn too.
-std::vector<std::string> full_width_outline(std::string_view line) {
-  const std::vector<std::string> outline =
-      test::document_outline(test::horizontal, 1, std::string(line) + "\n", {.full_width = true});
-  return {outline.begin() + 1, outline.end() - 1};
-}
-
 TEST(RenderLine, DrawsSingleByteCharactersAsFullWidthOnes) {
-  using lines = std::vector<std::string>;
-  struct {
-    const char* name;
-    std::string line;
-    lines outline;
-  } cases[] = {
+  const line_case cases[] = {
       {"letters, a digit, a mark",
        "Ab1!",
        {"save", "glyph:2341", "glyph:2362", "glyph:2331", "glyph:212a", "restore"}},
@@ -85,7 +75,9 @@ TEST(RenderLine, DrawsSingleByteCharactersAsFullWidthOnes) {
        std::string("\xCA\0\xDE", 3),
        {"save", "glyph:254f", "restore"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(full_width_outline(c.line), c.outline) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(line_outline(c.line, {.full_width = true}), c.outline) << c.name;
+  }
 }
 
 TEST(RenderLine, FullWidthInReadsOfOneByteIsTheDocumentOfOneRead) {
