@@ -148,7 +148,7 @@ std::string usage_text(const char* program, bool vertical) {
          "  -h, --help       display this help and exit\n"
          "  -V, --version    output version information and exit\n"
          "\n"
-         "Exit status: 0 on success, 1 when reading, decoding or writing failed,\n"
+         "Exit status: 0 on success, 1 when opening, reading, decoding or writing failed,\n"
          "2 for a usage error.\n";
 }
 
