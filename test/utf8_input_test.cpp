@@ -37,6 +37,8 @@ std::string without_end(const std::string& document) {
 TEST(Utf8Input, GivesTheDocumentOfTheTextInCp932) {
   // A three-byte character across the end of the first read of a file.
   const std::string split = std::string(128 * 1024 - 1, 'a') + "漢\n";
+  // A Ctrl-Z that ends the first read, and the text that follows it.
+  const std::string ctrl_z = std::string(128 * 1024 - 1, 'a') + "\x1a漢\n";
   const struct {
     const char* name;
     std::string utf8;
@@ -46,6 +48,7 @@ TEST(Utf8Input, GivesTheDocumentOfTheTextInCp932) {
       {"find(1), longer than a read", manual("find")},
       {"the characters CP932 maps its own way", "～—∥－\n"},
       {"a sequence split between reads", split},
+      {"a Ctrl-Z at the end of a read", ctrl_z},
       {"CR LF, a lone CR, NUL", std::string("行\r\n列\r字\0字\n", 17)},
       {"a last line without LF", "終わり"},
   };
@@ -57,7 +60,7 @@ TEST(Utf8Input, GivesTheDocumentOfTheTextInCp932) {
           test::run_command(std::string(p.path) + " -u -s " + std::to_string(seed), c.utf8);
       EXPECT_EQ(r.status, 0) << p.name << ": " << c.name;
       EXPECT_EQ(r.err, "") << p.name << ": " << c.name;
-      EXPECT_TRUE(r.out == render_document(p.settings, seed, shift_jis))
+      EXPECT_TRUE(r.out == render_document(p.settings, seed, shift_jis, decoded_text))
           << p.name << ": " << c.name;
     }
   }
@@ -112,6 +115,7 @@ TEST(Utf8Input, WithoutTheOptionOtherEncodingsArePointedOutAndSetAsTheyAre) {
   } cases[] = {
       {"ls(1) in UTF-8", manual("ls"), utf8},
       {"ls(1) in Shift-JIS", cp932(manual("ls")), ""},
+      {"UTF-8 in a last line without LF", "abc\n漢字", utf8},
       {"ls(1) in EUC-JP", iconv_to("EUC-JP", manual("ls")), euc_jp},
       {"ls(1) in ISO-2022-JP", iconv_to("ISO-2022-JP", manual("ls")),
        "ISO-2022-JP; use --encoding=ISO-2022-JP"},
