@@ -62,7 +62,7 @@ void begin_document(document& doc);
 void feed_input(document& doc, const unsigned char* bytes, std::size_t size);
 inline bool input_ended(const document& doc) { return doc.reader.ended; }
 // The line, counted from 1, that the input ended in at a Ctrl-Z.
-inline std::uint64_t end_line_number(const document& doc) { return doc.reader.lines_ended + 1; }
+inline std::uint64_t ctrl_z_line(const document& doc) { return doc.reader.lines_ended + 1; }
 
 // Ends a last line without LF, ends the page in progress, writes the trailer
 // and flushes the output.

@@ -212,7 +212,7 @@ int run_program(const build_settings& settings, const char* program, std::uint16
     if (text_follows) {
       std::fprintf(stderr,
                    "%s: line %llu: the input ends at a Ctrl-Z (0x1A); what follows is not read\n",
-                   program, static_cast<unsigned long long>(end_line_number(doc)));
+                   program, static_cast<unsigned long long>(ctrl_z_line(doc)));
     }
   } else if (!read_failed && out.error() == 0) {
     if (decoder && decoded_all) {
