@@ -17,12 +17,12 @@ namespace snipt {
 
 // Where the reader stands between two reads.
 struct line_reader {
-  bool in_line = false;         // bytes of the current line have been read
-  bool held_cr = false;         // a CR waits to see whether LF follows
-  bool ctrl_z_ends = true;      // the first Ctrl-Z ends the input
-  bool ended = false;           // a Ctrl-Z ended the input
-  bool text_after_end = false;  // bytes followed that Ctrl-Z in its piece
-  std::uint64_t lines_ended = 0;
+  bool in_line = false;           // bytes of the current line have been read
+  bool held_cr = false;           // a CR waits to see whether LF follows
+  bool ctrl_z_ends = true;        // the first Ctrl-Z ends the input
+  bool ended = false;             // a Ctrl-Z ended the input
+  bool text_after_end = false;    // bytes followed that Ctrl-Z in its piece
+  std::uint64_t lines_ended = 0;  // the lines read to their end so far
   line_scan scan;
 };
 
