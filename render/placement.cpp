@@ -125,4 +125,10 @@ void place_glyph(glyph_writer& w, std::uint16_t code) {
   pen.y += geo.along.y * step;
 }
 
+void leave_gap(glyph_writer& w, int spaces) {
+  constexpr std::int64_t space_width = 17;
+  w.pen.x += w.geo.along.x * space_width * spaces;
+  w.pen.y += w.geo.along.y * space_width * spaces;
+}
+
 }  // namespace snipt

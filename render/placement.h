@@ -57,6 +57,10 @@ struct glyph_writer {
 // ran_off.
 void place_glyph(glyph_writer& w, std::uint16_t code);
 
+// Moves the pen along the line by the gap of the given number of spaces,
+// each about as wide as a small glyph and its step, and writes nothing.
+void leave_gap(glyph_writer& w, int spaces);
+
 }  // namespace snipt
 
 #endif  // SNIPT_RENDER_PLACEMENT_H_

@@ -54,7 +54,8 @@ TEST(FaultInjection, StreamFaultsAreSurvivedOrReportedAndEndTheRunAtOnce) {
       {"endless input into /dev/full", "", "yes | ", " > /dev/full", "", 1,
        "write error: No space left on device", "", true},
       {"a Ctrl-Z while the writer holds the pipe open", "", "{ cat; sleep 10 & } | ", "",
-       text + "\x1a" + text, 0, "", text, true},
+       text + "\x1a" + text, 0,
+       "line 10: the input ends at a Ctrl-Z (0x1A); what follows is not read", text, true},
   };
   for (const test::program& p : test::real_programs) {
     for (const auto& c : cases) {

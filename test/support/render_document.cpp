@@ -7,11 +7,10 @@
 
 namespace snipt {
 
-namespace {
-
-std::string render_in_reads(memory_output& out, const build_settings& settings, std::uint16_t seed,
-                            std::string_view input, const read_sizes& reads, const paper& sheet) {
-  document doc(settings, seed, out.buffer(), false, sheet);
+std::string render_document(memory_output& out, const build_settings& settings, std::uint16_t seed,
+                            std::string_view input, const read_sizes& reads,
+                            const document_choices& choices) {
+  document doc(settings, seed, out.buffer(), choices);
   begin_document(doc);
   for (std::size_t at = 0; at < input.size();) {
     std::size_t n = std::min(reads(at), input.size() - at);
@@ -22,18 +21,11 @@ std::string render_in_reads(memory_output& out, const build_settings& settings, 
   return out.take();
 }
 
-}  // namespace
-
-std::string render_document(memory_output& out, const build_settings& settings, std::uint16_t seed,
-                            std::string_view input, const read_sizes& reads) {
-  return render_in_reads(out, settings, seed, input, reads, a4_paper);
-}
-
 std::string render_document(const build_settings& settings, std::uint16_t seed,
-                            std::string_view input, const paper& sheet) {
+                            std::string_view input, const document_choices& choices) {
   memory_output out;
-  return render_in_reads(
-      out, settings, seed, input, [&input](std::size_t) { return input.size(); }, sheet);
+  return render_document(
+      out, settings, seed, input, [&input](std::size_t) { return input.size(); }, choices);
 }
 
 }  // namespace snipt
