@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -147,7 +148,7 @@ struct port {
     std::printf("%%%%Page: ? %ld\r\n", page);
     if (portrait == 0) {
       std::printf("landscape\r\n");
-      origin_x = 30;
+      origin_x = vertical == 0 ? 30 : 727;
       origin_y = 500;
     } else if (vertical == 0) {
       origin_x = 70;
@@ -162,7 +163,9 @@ struct port {
 
   void next_line() {
     int finished = line_on_page++;
-    if (finished >= (vertical == 0 ? 7 : 6)) {
+    // Upright, seven lines or six columns; turned, six lines or eight columns.
+    const int lines = portrait != 0 ? (vertical == 0 ? 7 : 6) : (vertical == 0 ? 6 : 8);
+    if (finished >= lines) {
       std::printf("showpage\r\n");
       begin_page();
     } else if (vertical == 0) {
@@ -275,7 +278,12 @@ struct port {
   }
 
   void run() {
-    for (const char* line : prolog_lines) std::printf("%s\r\n", line);
+    for (const char* line : prolog_lines) {
+      if (portrait == 0 && std::strcmp(line, "%%EndComments") == 0) {
+        std::printf("%%%%Orientation: Landscape\r\n");
+      }
+      std::printf("%s\r\n", line);
+    }
     begin_page();
     bool in_line = false;
     bool held_cr = false;

@@ -51,6 +51,10 @@ if(SNIPT_BUILD_TESTS)
              COMMAND ${SNIPT_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/test/print_fidelity_test.py
                      ${check} ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   endforeach()
+  # Every single-byte character -f draws, with ink in the PNG pages.
+  add_test(NAME snipt_render.full_width_ink
+           COMMAND ${SNIPT_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/test/full_width_ink_test.py
+                   $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv> $<TARGET_FILE:snipt-render>)
   add_test(NAME man_pages
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/test/man_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/docs)
   add_test(NAME install.tree_and_package

@@ -48,17 +48,10 @@ const unsigned char* find_control_for_reader(const unsigned char* begin, const u
 
 void finish_line(document& doc) {
   glyph_writer& glyphs = doc.glyphs;
-  end_line(glyphs, doc.reader.scanner);
+  end_line(glyphs, doc.reader.scan);
   glyphs.pen = next_line(glyphs.out, doc.layout, glyphs.geo);
   doc.reader.in_line = false;
-}
-
-// The paper's far edge as a coordinate along the line, in whole points
-// inside A4 (595.3 by 841.9 points, turned on a landscape page): the right
-// edge across a line, the bottom edge, y = 0, down a column.
-std::int64_t far_edge(const geometry& geo) {
-  if (geo.along.x == 0) return 0;
-  return geo.landscape ? 841 : 595;
+  ++doc.reader.lines_ended;
 }
 
 // Starts the next line in the middle of an input line. A new page closes
@@ -86,14 +79,17 @@ point start_wrapped_line(void* context, point pen) {
 
 }  // namespace
 
-document::document(const build_settings& settings, std::uint16_t seed, output_buffer& o, bool wrap)
-    : glyphs(o, geometry_of(settings), rand15(seed)) {
-  if (wrap) glyphs.breaker = {far_edge(glyphs.geo), start_wrapped_line, this};
+document::document(const build_settings& settings, std::uint16_t seed, output_buffer& o,
+                   const document_choices& choices)
+    : glyphs(o, geometry_of(settings, *choices.sheet, choices.wrap), rand15(seed)) {
+  if (choices.wrap) glyphs.breaker = {glyphs.geo.far_edge, start_wrapped_line, this};
+  reader.scan.full_width = choices.full_width;
+  reader.ctrl_z_ends = choices.ctrl_z_ends;
 }
 
 void begin_document(document& doc) {
   glyph_writer& glyphs = doc.glyphs;
-  emit_prolog(glyphs.out);
+  emit_prolog(glyphs.out, *glyphs.geo.sheet, glyphs.geo.landscape);
   glyphs.pen = begin_page(glyphs.out, doc.layout, glyphs.geo);
 }
 
@@ -108,18 +104,21 @@ void feed_input(document& doc, const unsigned char* bytes, std::size_t size) {
         finish_line(doc);
         continue;
       }
-      scan_bytes(doc.glyphs, reader.scanner, cr_byte, 1);
+      scan_bytes(doc.glyphs, reader.scan, cr_byte, 1);
     }
-    if (*bytes == end_of_text) {
+    const bool at_ctrl_z = *bytes == end_of_text;
+    if (at_ctrl_z && reader.ctrl_z_ends) {
       reader.ended = true;
+      reader.text_after_end = bytes + 1 != end;
       break;
     }
     if (!reader.in_line) {
-      begin_line(doc.glyphs.out, reader.scanner);
+      begin_line(doc.glyphs.out, reader.scan);
       reader.in_line = true;
     }
-    const unsigned char* text_end = find_control_for_reader(bytes, end);
-    scan_bytes(doc.glyphs, reader.scanner, bytes, static_cast<std::size_t>(text_end - bytes));
+    // A Ctrl-Z that does not end the input is text like any control byte.
+    const unsigned char* text_end = find_control_for_reader(at_ctrl_z ? bytes + 1 : bytes, end);
+    scan_bytes(doc.glyphs, reader.scan, bytes, static_cast<std::size_t>(text_end - bytes));
     bytes = text_end;
     if (bytes == end) break;
     if (*bytes == line_feed) {
@@ -136,7 +135,7 @@ void end_document(document& doc) {
   line_reader& reader = doc.reader;
   if (reader.held_cr) {
     reader.held_cr = false;
-    scan_bytes(doc.glyphs, reader.scanner, cr_byte, 1);
+    scan_bytes(doc.glyphs, reader.scan, cr_byte, 1);
   }
   if (reader.in_line) finish_line(doc);
   output_buffer& out = doc.glyphs.out;

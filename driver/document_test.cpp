@@ -63,6 +63,30 @@ TEST(FeedInput, AnySplitIntoReadsGivesTheSameDocument) {
   }
 }
 
+// In text decoded from another encoding a Ctrl-Z is a marker like any
+// control byte, in reads of any size.
+TEST(FeedInput, ACtrlZOfDecodedTextIsAnOrdinaryByte) {
+  constexpr document_choices decoded{.ctrl_z_ends = false};
+  const reader_case cases[] = {
+      {"in a line", "a\x1a\nb\n", {"save", "61", "1a", "restore", "save", "62", "restore"}},
+      {"first", "\x1a", {"save", "1a", "restore"}},
+      {"after a lone CR", "a\r\x1a", {"save", "61", "0d", "1a", "restore"}},
+      {"between Ctrl-Zs",
+       "\x1a"
+       "b\x1a",
+       {"save", "1a", "62", "1a", "restore"}},
+  };
+  for (const reader_case& c : cases) {
+    outline got = test::document_outline(test::horizontal, 3, c.input, decoded);
+    EXPECT_EQ(outline(got.begin() + 1, got.end() - 1), c.lines) << c.name;
+    memory_output out;
+    EXPECT_EQ(render_document(
+                  out, test::horizontal, 3, c.input, [](std::size_t) { return 1; }, decoded),
+              render_document(test::horizontal, 3, c.input, decoded))
+        << c.name;
+  }
+}
+
 TEST(EndDocument, EndsThePageAndGivesTheCountInTheTrailer) {
   std::string doc = render_document(test::horizontal, 3, "");
   EXPECT_TRUE(doc.ends_with(

@@ -15,21 +15,35 @@ struct known_option {
 };
 
 constexpr known_option known_options[] = {
-    {'u', "utf8", false},      {'w', "wrap", false}, {'s', "seed", true},
-    {'l', "landscape", false}, {'h', "help", false}, {'V', "version", false},
+    {'u', "utf8", false},      {'w', "wrap", false},       {'s', "seed", true},
+    {'l', "landscape", false}, {'p', "paper", true},       {'h', "help", false},
+    {'V', "version", false},   {'f', "full-width", false}, {'E', "encoding", true},
 };
 
 // Applies one option; returns a usage error or "".
 std::string apply(options& o, char letter, std::string_view value) {
   switch (letter) {
     case 'u':
-      o.utf8 = true;
+      o.encoding = "UTF-8";
+      break;
+    case 'E':
+      if (value.empty()) return "the encoding is empty";
+      o.encoding = std::string(value);
+      break;
+    case 'f':
+      o.full_width = true;
       break;
     case 'w':
       o.wrap = true;
       break;
     case 'l':
       o.landscape = true;
+      break;
+    case 'p':
+      o.sheet = find_paper(value);
+      if (o.sheet == nullptr) {
+        return "unknown paper '" + std::string(value) + "'; the papers are " + paper_names();
+      }
       break;
     case 'h':
       o.help = true;
@@ -74,7 +88,7 @@ parsed_options parse_options(int argc, const char* const* argv) {
   for (int i = 1; i < argc && !o.help && !o.version && r.error.empty(); ++i) {
     const std::string_view arg = argv[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      ++o.ignored_arguments;
+      o.files.emplace_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -121,23 +135,27 @@ parsed_options parse_options(int argc, const char* const* argv) {
 std::string usage_text(const char* program, bool vertical) {
   const std::string name = program;
   const char* lines = vertical ? "columns" : "lines";
-  return "Usage: " + name + " [OPTION]...\n" +
-         "Set Japanese text from standard input as a collage of cut-out letters,\n"
-         "in " +
+  return "Usage: " + name + " [OPTION]... [FILE]...\n" +
+         "Set Japanese text from the FILEs, or standard input, as a collage of cut-out\n"
+         "letters, in " +
          lines +
          ", and write it to standard output as a PostScript document.\n"
-         "The text is Shift-JIS (CP932) unless -u is given.\n"
+         "The text is Shift-JIS (CP932) unless -u or -E is given; a FILE of - is\n"
+         "standard input.\n"
          "\n"
-         "  -u, --utf8       read the text as UTF-8\n"
-         "  -w, --wrap       start a new " +
-         (vertical ? "column" : "line") +
-         " where a letter would run off the paper\n"
+         "  -u, --utf8       read the text as UTF-8 (--encoding=UTF-8)\n"
+         "  -E, --encoding=NAME  read the text in encoding NAME, one iconv knows\n"
+         "  -f, --full-width  draw ASCII and half-width katakana too, as full-width\n"
+         "  -w, --wrap       start new " +
+         (vertical ? "columns" : "lines") +
+         " to keep letters 12 pt inside the paper\n"
          "  -s, --seed=N     the collage of seed N (default: SOURCE_DATE_EPOCH, or the clock)\n"
          "  -l, --landscape  landscape pages\n"
+         "  -p, --paper=NAME the paper: a3, a4 (default), a5, b4, b5 (JIS), letter, legal\n"
          "  -h, --help       display this help and exit\n"
          "  -V, --version    output version information and exit\n"
          "\n"
-         "Exit status: 0 on success, 1 when reading, decoding or writing failed,\n"
+         "Exit status: 0 on success, 1 when opening, reading, decoding or writing failed,\n"
          "2 for a usage error.\n";
 }
 

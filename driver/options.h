@@ -1,24 +1,29 @@
 // The command line of snipt and sniptv, read the way getopt_long reads it:
 // short options (clustered, -s5 or -s 5), long ones (--seed=5 or --seed 5,
 // or any unambiguous beginning of the name), "--" ending the options, and
-// the other arguments, wherever they stand, counted and otherwise ignored.
+// the other arguments, wherever they stand, the files to read.
 #ifndef SNIPT_DRIVER_OPTIONS_H_
 #define SNIPT_DRIVER_OPTIONS_H_
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "render/paper.h"
 
 namespace snipt {
 
 struct options {
-  bool utf8 = false;       // -u: the input is UTF-8
-  bool wrap = false;       // -w: a glyph that would run off the paper starts the next line
-  bool landscape = false;  // -l
-  bool help = false;       // -h: the usage, and nothing else
-  bool version = false;    // -V: the version, and nothing else
-  std::optional<std::uint16_t> seed;  // -s N: the low 16 bits of N
-  int ignored_arguments = 0;          // arguments that are not options
+  std::optional<std::string> encoding;  // -E NAME, -u for UTF-8: the input is decoded
+  bool full_width = false;              // -f: single-byte characters are drawn too
+  bool wrap = false;                    // -w: every patch keeps 12 pt inside the paper: lines wrap
+  bool landscape = false;               // -l
+  const paper* sheet = &a4_paper;       // -p NAME
+  bool help = false;                    // -h: the usage, and nothing else
+  bool version = false;                 // -V: the version, and nothing else
+  std::optional<std::uint16_t> seed;    // -s N: the low 16 bits of N
+  std::vector<std::string> files;       // in order; "-" is standard input
 };
 
 struct parsed_options {

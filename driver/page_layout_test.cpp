@@ -14,10 +14,9 @@ namespace {
 
 // The start points of the lines of one page and the first of the next, as
 // "x,y" after each begin_page or next_line.
-std::vector<std::string> line_starts(const build_settings& settings, int lines) {
+std::vector<std::string> line_starts(const geometry& geo, int lines) {
   memory_output out;
   layout_state layout;
-  const geometry geo = geometry_of(settings);
   point start = begin_page(out.buffer(), layout, geo);
   std::vector<std::string> starts;
   for (int i = 0; i < lines; ++i) {
@@ -29,22 +28,38 @@ std::vector<std::string> line_starts(const build_settings& settings, int lines) 
 
 TEST(NextLine, LineStartsOfAPageAndTheNext) {
   using starts = std::vector<std::string>;
+  const paper& letter = *find_paper("letter");
   struct {
     const char* name;
-    build_settings settings;
+    geometry geo;
     starts expected;
   } cases[] = {
       {"horizontal: seven lines down the page",
-       test::horizontal,
+       geometry_of(test::horizontal),
        {"70,680", "70,590", "70,500", "70,410", "70,320", "70,230", "70,140", "70,680"}},
       {"vertical: six columns, the last at x = 30",
-       test::vertical,
+       geometry_of(test::vertical),
        {"480,700", "390,700", "300,700", "210,700", "120,700", "30,700", "480,700"}},
-      {"landscape horizontal", test::horizontal_landscape, {"30,500", "30,410"}},
-      {"landscape vertical", test::vertical_landscape, {"30,500", "-60,500"}},
+      {"vertical with margins: the sixth column would come within 12 pt of the edge",
+       geometry_of(test::vertical, a4_paper, true),
+       {"480,700", "390,700", "300,700", "210,700", "120,700", "480,700"}},
+      {"landscape horizontal: six lines, the last 50 pt above the bottom",
+       geometry_of(test::horizontal_landscape),
+       {"30,500", "30,410", "30,320", "30,230", "30,140", "30,50", "30,500"}},
+      {"landscape vertical: eight columns from the right",
+       geometry_of(test::vertical_landscape),
+       {"727,500", "637,500", "547,500", "457,500", "367,500", "277,500", "187,500", "97,500",
+        "727,500"}},
+      {"horizontal on letter: from the top of the shorter page",
+       geometry_of(test::horizontal, letter),
+       {"70,630", "70,540", "70,450", "70,360", "70,270", "70,180", "70,630"}},
+      {"landscape vertical on letter: from its right edge",
+       geometry_of(test::vertical_landscape, letter),
+       {"677,517", "587,517", "497,517", "407,517", "317,517", "227,517", "137,517", "47,517",
+        "677,517"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(line_starts(c.settings, static_cast<int>(c.expected.size())), c.expected) << c.name;
+    EXPECT_EQ(line_starts(c.geo, static_cast<int>(c.expected.size())), c.expected) << c.name;
   }
 }
 

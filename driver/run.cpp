@@ -21,6 +21,7 @@
 #include "driver/document.h"
 #include "driver/environment.h"
 #include "driver/options.h"
+#include "text/encoding.h"
 #include "text/utf8.h"
 
 namespace snipt {
@@ -112,74 +113,142 @@ void report(const char* program, const char* what, int error) {
   std::fprintf(stderr, "%s: %s: %s\n", program, what, std::strerror(error));
 }
 
+// The text of a run: the named files in turn, as cat reads them, "-" and
+// no name at all standing for standard input.
+class input_files {
+ public:
+  input_files(const std::vector<std::string>& names, int standard_input)
+      : names_(names), standard_input_(standard_input) {
+    if (names_.empty()) fd_ = standard_input_;
+  }
+  ~input_files() { close_file(); }
+  input_files(const input_files&) = delete;
+  input_files& operator=(const input_files&) = delete;
+
+  // Reads the next bytes, opening the next file where one ends; 0 at the
+  // end of the last, -1 when a file cannot be opened or read.
+  ssize_t read(unsigned char* buffer, std::size_t size) {
+    for (;;) {
+      if (fd_ < 0 && !open_next()) return next_ == names_.size() && error_ == 0 ? 0 : -1;
+      const ssize_t n = read_some(fd_, buffer, size);
+      if (n > 0) return n;
+      if (n < 0) {
+        error_ = static_cast<int>(-n);
+        return -1;
+      }
+      if (names_.empty()) return 0;
+      close_file();
+    }
+  }
+  bool more_files() const { return next_ < names_.size(); }
+  // What failed: "read error" for standard input, else the file's name.
+  std::string failed_name() const { return is_standard_input() ? "read error" : names_[next_ - 1]; }
+  int error() const { return error_; }
+
+ private:
+  bool is_standard_input() const { return names_.empty() || names_[next_ - 1] == "-"; }
+  bool open_next() {
+    if (next_ == names_.size()) return false;
+    const std::string& name = names_[next_++];
+    fd_ = name == "-" ? standard_input_ : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) error_ = errno;
+    return fd_ >= 0;
+  }
+  void close_file() {
+    if (fd_ >= 0 && fd_ != standard_input_) ::close(fd_);
+    fd_ = -1;
+  }
+
+  const std::vector<std::string>& names_;
+  int standard_input_;
+  int fd_ = -1;
+  std::size_t next_ = 0;
+  int error_ = 0;
+};
+
 }  // namespace
 
 std::uint16_t clock_seed() { return seed_of_second(std::time(nullptr)); }
 
 int run_program(const build_settings& settings, const char* program, std::uint16_t seed,
                 int input_fd, int output_fd, const run_choices& choices) {
-  std::optional<utf8_decoder> decoder;
-  if (choices.utf8) {
-    decoder.emplace();
+  std::optional<text_decoder> decoder;
+  if (choices.encoding) {
+    decoder.emplace(*choices.encoding);
     if (!decoder->ready()) {
-      report(program, "cannot decode UTF-8 to Shift-JIS", errno);
+      report(program, ("cannot decode " + *choices.encoding + " to Shift-JIS").c_str(), errno);
       return 1;
     }
   }
   grow_pipe(output_fd);
   output_buffer out([output_fd](std::string_view block) { return write_all(output_fd, block); });
-  document doc(settings, seed, out, choices.wrap);
+  document doc(settings, seed, out,
+               {.wrap = choices.wrap,
+                .full_width = choices.full_width,
+                .ctrl_z_ends = !decoder,
+                .sheet = choices.sheet});
   begin_document(doc);
   // Every read fills the buffer before the reader looks at it.
   auto buffer = std::make_unique_for_overwrite<unsigned char[]>(read_block_size);
   std::string decoded;
   utf8_hint hint;
   std::uint64_t reported_line = 0;
-  const utf8_decoder::on_missing on_missing = [&](std::uint64_t line, char32_t code_point) {
+  const text_decoder::on_missing on_missing = [&](std::uint64_t line, char32_t code_point) {
     if (line == reported_line) return;
     reported_line = line;
     std::fprintf(stderr, "%s: line %llu: U+%04lX has no Shift-JIS form; drawn as \u3013\n", program,
                  static_cast<unsigned long long>(line), static_cast<unsigned long>(code_point));
   };
-  auto give_hint = [program] {
-    std::fprintf(stderr, "%s: the input looks like UTF-8; use -u to read it as such\n", program);
+  auto give_hint = [program](input_look look) {
+    static constexpr const char* hints[] = {"", "UTF-8; use -u", "EUC-JP; use --encoding=EUC-JP",
+                                            "ISO-2022-JP; use --encoding=ISO-2022-JP"};
+    if (look == input_look::shift_jis) return;
+    std::fprintf(stderr, "%s: the input looks like %s to read it as such\n", program,
+                 hints[static_cast<int>(look)]);
   };
-  int read_error = 0;
+  input_files input(choices.files, input_fd);
+  bool read_failed = false;
   bool decoded_all = true;
   while (!input_ended(doc) && out.error() == 0) {
-    ssize_t n = read_some(input_fd, buffer.get(), read_block_size);
-    if (n < 0) {
-      read_error = static_cast<int>(-n);
-      break;
-    }
-    if (n == 0) break;
-    std::size_t size = static_cast<std::size_t>(n);
+    const ssize_t n = input.read(buffer.get(), read_block_size);
+    read_failed = n < 0;
+    if (n <= 0) break;
+    const std::size_t size = static_cast<std::size_t>(n);
     if (!decoder) {
-      if (!hint.done() && hint.feed(buffer.get(), size)) give_hint();
+      if (!hint.done()) give_hint(hint.feed(buffer.get(), size));
       feed_input(doc, buffer.get(), size);
       continue;
-    }
-    // Nothing after the first Ctrl-Z is text, so nothing there is decoded;
-    // it cannot stand inside a UTF-8 sequence.
-    if (const void* z = std::memchr(buffer.get(), 0x1A, size)) {
-      size = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - buffer.get()) + 1;
     }
     decoded.clear();
     decoded_all = decoder->decode(buffer.get(), size, decoded, on_missing);
     feed_input(doc, reinterpret_cast<const unsigned char*>(decoded.data()), decoded.size());
     if (!decoded_all) break;
   }
-  if (read_error == 0 && out.error() == 0) {
-    if (decoder && decoded_all && !input_ended(doc)) decoded_all = decoder->finish();
-    if (!decoder && hint.finish()) give_hint();
+  if (input_ended(doc)) {
+    // A Ctrl-Z that was the last byte of a read may still have text after
+    // it, in the next read or the next file.
+    const bool text_follows = doc.reader.text_after_end || input.more_files() ||
+                              input.read(buffer.get(), read_block_size) != 0;
+    if (text_follows) {
+      std::fprintf(stderr,
+                   "%s: line %llu: the input ends at a Ctrl-Z (0x1A); what follows is not read\n",
+                   program, static_cast<unsigned long long>(ctrl_z_line(doc)));
+    }
+  } else if (!read_failed && out.error() == 0) {
+    if (decoder && decoded_all) {
+      decoded.clear();
+      decoded_all = decoder->finish(decoded, on_missing);
+      feed_input(doc, reinterpret_cast<const unsigned char*>(decoded.data()), decoded.size());
+    }
+    if (!decoder) give_hint(hint.finish());
   }
   if (!decoded_all) {
-    std::fprintf(stderr, "%s: line %llu: the input is not UTF-8\n", program,
-                 static_cast<unsigned long long>(decoder->line()));
+    std::fprintf(stderr, "%s: line %llu: the input is not %s\n", program,
+                 static_cast<unsigned long long>(decoder->line()), choices.encoding->c_str());
   }
   // A failed run's document ends without its trailer, so that it cannot be
   // taken for the whole text.
-  const bool failed = read_error != 0 || !decoded_all || out.error() != 0;
+  const bool failed = read_failed || !decoded_all || out.error() != 0;
   if (failed) {
     abandon_document(doc);
   } else {
@@ -187,8 +256,14 @@ int run_program(const build_settings& settings, const char* program, std::uint16
   }
   int write_error = out.error();
   if (write_error == 0 && ::close(output_fd) != 0) write_error = errno;
-  if (read_error != 0) report(program, "read error", read_error);
+  if (read_failed) report(program, input.failed_name().c_str(), input.error());
   if (write_error != 0) report(program, "write error", write_error);
+  if (!failed && write_error == 0 && doc.glyphs.ran_off > 0) {
+    const std::uint64_t n = doc.glyphs.ran_off;
+    std::fprintf(stderr, "%s: %llu %s off the paper; -w wraps the %s\n", program,
+                 static_cast<unsigned long long>(n), n == 1 ? "character ran" : "characters ran",
+                 doc.glyphs.geo.along.x == 0 ? "columns" : "lines");
+  }
   return failed || write_error != 0 ? 1 : 0;
 }
 
@@ -211,9 +286,12 @@ int run_process(build_settings settings, const char* program, const char* versio
     report(program, "write error", error);
     return 1;
   }
-  if (o.ignored_arguments > 0) {
-    std::fprintf(stderr, "%s: arguments are ignored; the text is read from standard input\n",
-                 program);
+  if (o.encoding && !is_known_encoding(*o.encoding)) {
+    std::fprintf(stderr,
+                 "%s: unknown encoding '%s' (iconv -l lists the known ones)\n"
+                 "Try '%s --help' for more information.\n",
+                 program, o.encoding->c_str(), program);
+    return 2;
   }
   ignore_file_size_signal();
   std::uint16_t seed = 0;
@@ -232,7 +310,8 @@ int run_process(build_settings settings, const char* program, const char* versio
     seed = clock_seed();
   }
   if (o.landscape) settings.page = page_orientation::landscape;
-  return run_program(settings, program, seed, STDIN_FILENO, STDOUT_FILENO, {o.utf8, o.wrap});
+  return run_program(settings, program, seed, STDIN_FILENO, STDOUT_FILENO,
+                     {o.encoding, o.wrap, o.full_width, o.sheet, o.files});
 }
 
 }  // namespace snipt

@@ -96,6 +96,14 @@ constexpr auto digits_at = [] {
 
 }  // namespace
 
+std::array<int, 8> clip_patch_corners(rand15 random, std::size_t size_index) {
+  unsigned r[8];
+  for (unsigned& d : r) d = draw(random) % corner_draw_range(size_index);
+  auto out = [size_index](unsigned d) { return -corner_distance(size_index, d); };
+  auto in = [size_index](unsigned d) { return corner_distance(size_index, d); };
+  return {out(r[1]), out(r[0]), in(r[7]), out(r[6]), in(r[5]), in(r[4]), out(r[3]), in(r[2])};
+}
+
 void emit_clip_patch(output_buffer& out, rand15& random, std::size_t size_index) {
   if (size_index == small_size_index) {
     static constexpr rand15_jump eight_draws = jump_of_draws(8);

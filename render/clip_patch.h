@@ -3,7 +3,9 @@
 #ifndef SNIPT_RENDER_CLIP_PATCH_H_
 #define SNIPT_RENDER_CLIP_PATCH_H_
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "render/glyph_sizes.h"
 
@@ -33,6 +35,27 @@ constexpr int corner_distance(std::size_t size_index, unsigned r) {
 constexpr int max_corner_distance(std::size_t size_index) {
   return corner_distance(size_index, corner_draw_range(size_index) - 1);
 }
+
+// How far, in x and in y, the patch reaches from its centre, in whole
+// points: turned by the tilt, at most 4 degrees, a corner moves out by up to
+// cos 4 + sin 4 < 1.0674 of its distance.
+constexpr std::int64_t patch_reach(std::size_t size_index) {
+  return (max_corner_distance(size_index) * 10674 + 9999) / 10000;
+}
+
+// The farthest any patch reaches from its centre.
+constexpr std::int64_t max_patch_reach() {
+  std::int64_t reach = 0;
+  for (std::size_t i = 0; i < glyph_sizes.size(); ++i) {
+    if (patch_reach(i) > reach) reach = patch_reach(i);
+  }
+  return reach;
+}
+
+// The corners emit_clip_patch writes for the next eight draws of random,
+// about the patch's centre, x and y of the lower left, lower right, upper
+// right and upper left corner. Slow, for the rare glyph that needs them.
+std::array<int, 8> clip_patch_corners(rand15 random, std::size_t size_index);
 
 // The longest line emit_clip_patch writes.
 constexpr std::size_t max_clip_patch_bytes = 56;

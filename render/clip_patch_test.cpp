@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+
 #include "base/rand15.h"
 #include "render/glyph_sizes.h"
 #include "test/support/memory_output.h"
@@ -58,6 +61,21 @@ TEST(EmitClipPatch, TakesEightDrawsAtEverySize) {
     out.buffer().reserve(max_clip_patch_bytes);
     emit_clip_patch(out.buffer(), random, size_index_of(size));
     EXPECT_TRUE(random == expected) << size;
+  }
+}
+
+// The placement counts a patch off the paper by its corners; they are the
+// ones the line gives, in its order.
+TEST(ClipPatchCorners, AreTheCornersOfTheLine) {
+  for (int size : {10, 30, 40, 50, 60}) {
+    rand15 random(3);
+    for (int i = 0; i < 200; ++i, draw(random)) {
+      const std::array<int, 8> c = clip_patch_corners(random, size_index_of(size));
+      char line[80];
+      std::snprintf(line, sizeof line, "np %d %d mv %d %d ln %d %d ln %d %d ln cp clip\r\n", c[0],
+                    c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+      ASSERT_EQ(line, clip_line(size, random)) << size << ", state " << i;
+    }
   }
 }
 

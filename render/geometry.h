@@ -1,6 +1,7 @@
-// What the writing direction and the page orientation decide, in one value:
-// where pages start, how lines follow each other, which way the pen moves and
-// how glyphs are jittered about it, and the direction's font encoding.
+// What the writing direction, the page orientation and the paper decide, in
+// one value: where pages start and how many lines they hold, how lines
+// follow each other, which way the pen moves and how glyphs are jittered
+// about it, where the paper ends, and the direction's font encoding.
 #ifndef SNIPT_RENDER_GEOMETRY_H_
 #define SNIPT_RENDER_GEOMETRY_H_
 
@@ -8,6 +9,8 @@
 #include <string_view>
 
 #include "base/build_settings.h"
+#include "render/clip_patch.h"
+#include "render/paper.h"
 
 namespace snipt {
 
@@ -49,13 +52,18 @@ static_assert([] {
 }());
 
 struct geometry {
-  bool landscape;     // every page is turned, by a line after its comment
-  point page_origin;  // the start of the first line (or column) of a page
-  // From the vertical origin a seventh column would start at x = -60, off the
-  // paper, so vertical pages end after six.
+  bool landscape;      // every page is turned, by a line after its comment
+  const paper* sheet;  // the paper the pages are laid out for
+  point page_origin;   // the start of the first line (or column) of a page
   unsigned lines_per_page;
   point line_step;  // from the start of one line to the start of the next
   point along;      // one point in the direction the pen moves along a line
+  // The paper's far edge as a coordinate along the line, in whole points
+  // inside the paper: the right edge across a line, the bottom edge, y = 0,
+  // down a column (where the coordinate along is -y).
+  std::int64_t far_edge;
+  // Past this coordinate along the line a point is off the paper.
+  double paper_end;
   // A glyph's patch is centred half its size along the line from the pen,
   // jittered by two draws: first in y, then in x.
   jitter y_jitter;
@@ -70,28 +78,83 @@ struct geometry {
   char encoding_letter;                // of the fonts, H or V
 };
 
-constexpr geometry geometry_of(const build_settings& settings) {
+// With margins (-w), no patch comes nearer than this to an edge of the
+// paper: about 4 mm, what most printers cannot print.
+inline constexpr std::int64_t paper_margin = 12;
+
+namespace geometry_detail {
+
+// Where the lines of a page lie on paper of a given size: the first line
+// starts `side` in from the edge the lines begin at (the left one across,
+// the right one down) and `top` below the top edge; lines follow one pitch
+// apart while they start at least `near` from the edge they move towards
+// (the bottom across, the left down). On portrait A4 these are the
+// format's pages: seven lines from (70, 680) and six columns from
+// (480, 700), the sixth at x = 30.
+struct page_insets {
+  std::int64_t side;
+  std::int64_t top;
+  std::int64_t near;
+};
+
+constexpr page_insets insets_of(writing_direction writing, bool landscape) {
+  if (writing == writing_direction::horizontal) {
+    return landscape ? page_insets{30, 95, 50} : page_insets{70, 162, 140};
+  }
+  return landscape ? page_insets{115, 95, 30} : page_insets{115, 142, 30};
+}
+
+}  // namespace geometry_detail
+
+// The geometry of pages of this paper. With margins every patch lies at
+// least paper_margin inside each edge: a page ends a line early where the
+// next would come nearer its near edge, and far_edge is that much inside.
+constexpr geometry geometry_of(const build_settings& settings, const paper& sheet = a4_paper,
+                               bool margins = false) {
+  using namespace geometry_detail;
   constexpr int line_pitch = 90;
   const bool landscape = settings.page == page_orientation::landscape;
-  if (settings.writing == writing_direction::horizontal) {
+  const bool horizontal = settings.writing == writing_direction::horizontal;
+  const double width = landscape ? sheet.height : sheet.width;
+  const double height = landscape ? sheet.width : sheet.height;
+  const page_insets insets = insets_of(settings.writing, landscape);
+  // Across its line a glyph is jittered by -3 to +2 in both directions.
+  const jitter across(6, 1, -3);
+  // The farthest a patch reaches across its line towards the near edge.
+  const std::int64_t reach_across = -across.offset + max_patch_reach();
+  std::int64_t near = insets.near;
+  if (margins && near < paper_margin + reach_across) near = paper_margin + reach_across;
+  const point origin = {horizontal ? insets.side : rounded_points(width) - insets.side,
+                        rounded_points(height) - insets.top};
+  const std::int64_t across_origin = horizontal ? origin.y : origin.x;
+  const auto lines = static_cast<unsigned>((across_origin - near) / line_pitch + 1);
+  std::int64_t far_edge = horizontal ? static_cast<std::int64_t>(width) : 0;
+  if (margins) far_edge -= paper_margin;
+  if (horizontal) {
     return {.landscape = landscape,
-            .page_origin = landscape ? point{30, 500} : point{70, 680},
-            .lines_per_page = 7,
+            .sheet = &sheet,
+            .page_origin = origin,
+            .lines_per_page = lines,
             .line_step = {0, -line_pitch},
             .along = {1, 0},
-            .y_jitter = jitter(6, 1, -3),
+            .far_edge = far_edge,
+            .paper_end = width,
+            .y_jitter = across,
             .x_jitter = jitter(4, 1, 0),
             .small_glyph_start = "-5 -3.8",
             .large_glyph_start = "-.4 -.3",
             .encoding_letter = 'H'};
   }
   return {.landscape = landscape,
-          .page_origin = landscape ? point{30, 500} : point{480, 700},
-          .lines_per_page = 6,
+          .sheet = &sheet,
+          .page_origin = origin,
+          .lines_per_page = lines,
           .line_step = {-line_pitch, 0},
           .along = {0, -1},
+          .far_edge = far_edge,
+          .paper_end = 0,
           .y_jitter = jitter(4, -1, 0),
-          .x_jitter = jitter(6, 1, -3),
+          .x_jitter = across,
           .small_glyph_start = "0 5",
           .large_glyph_start = "0 .4",
           .encoding_letter = 'V'};

@@ -2,8 +2,44 @@
 #include "render/line.h"
 
 #include "base/output.h"
+#include "text/full_width.h"
 
 namespace snipt {
+namespace {
+
+constexpr int spaces_of_tab = 4;
+
+void place_held_kana(glyph_writer& w, line_scan& scan) {
+  if (scan.held_kana == 0) return;
+  place_glyph(w, full_width_code(scan.held_kana));
+  scan.held_kana = 0;
+}
+
+// A kana that may take a sound mark waits for the next byte, which may come
+// in the next read.
+void place_full_width(glyph_writer& w, line_scan& scan, unsigned ch) {
+  if (scan.held_kana != 0) {
+    if (const std::uint16_t joined = joined_kana(scan.held_kana, ch)) {
+      scan.held_kana = 0;
+      place_glyph(w, joined);
+      return;
+    }
+    place_held_kana(w, scan);
+  }
+  if (takes_sound_mark(ch)) {
+    scan.held_kana = ch;
+  } else if (const std::uint16_t code = full_width_code(ch)) {
+    place_glyph(w, code);
+  } else if (ch == ' ') {
+    leave_gap(w, 1);
+  } else if (ch == '\t') {
+    leave_gap(w, spaces_of_tab);
+  } else {
+    emit_ank_marker(w.out, ch);
+  }
+}
+
+}  // namespace
 
 // The marker text is popped by "p": it keeps the character in the document
 // without drawing it. Shown with "s" it would stop the interpreter, as no
@@ -16,21 +52,32 @@ void emit_ank_marker(output_buffer& out, unsigned ch) {
   marker[8] = hex_digits[ch & 0xF];
 }
 
-void begin_line(output_buffer& out, shift_jis_scanner& scanner) {
-  scanner = shift_jis_scanner{};
+void begin_line(output_buffer& out, line_scan& scan) {
+  scan.shift_jis = shift_jis_scanner{};
+  scan.held_kana = 0;
   out.reserve(8);
   out.put("save\r\n");
 }
 
-void scan_bytes(glyph_writer& w, shift_jis_scanner& scanner, const unsigned char* bytes,
-                std::size_t size) {
+void scan_bytes(glyph_writer& w, line_scan& scan, const unsigned char* bytes, std::size_t size) {
+  if (!scan.full_width) {
+    scan_shift_jis(
+        scan.shift_jis, bytes, size, [&w](std::uint16_t code) { place_glyph(w, code); },
+        [&w](unsigned ch) { emit_ank_marker(w.out, ch); });
+    return;
+  }
   scan_shift_jis(
-      scanner, bytes, size, [&w](std::uint16_t code) { place_glyph(w, code); },
-      [&w](unsigned ch) { emit_ank_marker(w.out, ch); });
+      scan.shift_jis, bytes, size,
+      [&w, &scan](std::uint16_t code) {
+        place_held_kana(w, scan);
+        place_glyph(w, code);
+      },
+      [&w, &scan](unsigned ch) { place_full_width(w, scan, ch); });
 }
 
-void end_line(glyph_writer& w, shift_jis_scanner& scanner) {
-  finish_shift_jis(scanner, [&w](std::uint16_t code) { place_glyph(w, code); });
+void end_line(glyph_writer& w, line_scan& scan) {
+  place_held_kana(w, scan);
+  finish_shift_jis(scan.shift_jis, [&w](std::uint16_t code) { place_glyph(w, code); });
   w.out.reserve(16);
   w.out.put("restore\r\n");
 }

@@ -30,13 +30,6 @@ struct glyph_size {
   std::int64_t reach;
 };
 
-// Turned by the tilt, at most 4 degrees, a corner of the clip patch moves
-// out by up to cos 4 + sin 4 < 1.0674 of its distance from the centre in x
-// and in y.
-constexpr std::int64_t patch_reach(std::size_t size_index) {
-  return (max_corner_distance(size_index) * 10674 + 9999) / 10000;
-}
-
 // A table, as a branch on a random draw would be mispredicted half the time.
 const glyph_size& draw_glyph_size(rand15& random) {
   static constexpr auto sizes = [] {
@@ -65,6 +58,33 @@ const glyph_size& draw_glyph_size(rand15& random) {
   }
 }
 
+// The cosine and sine of each tilt, -4 to +3 degrees, as tables: the C
+// library's would link in libm for these eight values.
+constexpr double tilt_cos[8] = {
+    0.9975640502598242,  0.99862953475457383, 0.99939082701909576, 0.99984769515639127, 1,
+    0.99984769515639127, 0.99939082701909576, 0.99862953475457383};
+constexpr double tilt_sin[8] = {
+    -0.069756473744125302, -0.052335956242943835, -0.034899496702500969, -0.017452406437283512, 0,
+    0.017452406437283512,  0.034899496702500969,  0.052335956242943835};
+
+// Whether every corner of the patch the clip draws of `random` make, turned
+// by the tilt, lies past the paper's end along the line, or on it. The patch
+// is convex, so it lies there whole.
+[[gnu::noinline]] bool lies_past_paper(const geometry& geo, std::int64_t centre_along, int tilt,
+                                       rand15 random, std::size_t size_index) {
+  const std::array<int, 8> corners = clip_patch_corners(random, size_index);
+  const double c = tilt_cos[tilt + 4];
+  const double s = tilt_sin[tilt + 4];
+  for (std::size_t i = 0; i < corners.size(); i += 2) {
+    const double x = corners[i] * c - corners[i + 1] * s;
+    const double y = corners[i] * s + corners[i + 1] * c;
+    const double along =
+        static_cast<double>(geo.along.x) * x + static_cast<double>(geo.along.y) * y;
+    if (static_cast<double>(centre_along) + along < geo.paper_end) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void place_glyph(glyph_writer& w, std::uint16_t code) {
@@ -88,6 +108,13 @@ void place_glyph(glyph_writer& w, std::uint16_t code) {
   // the pen.
   const std::int64_t x = pen.x + geo.along.x * size.half + x_jitter;
   const std::int64_t y = pen.y + geo.along.y * size.half + y_jitter;
+  // Past the paper's end by more than the patch's reach, a patch lies off
+  // it whole; nearer, its corners tell.
+  const std::int64_t centre_along = geo.along.x * x + geo.along.y * y;
+  if (static_cast<double>(centre_along) > geo.paper_end) [[unlikely]] {
+    w.ran_off += static_cast<double>(centre_along - size.reach) > geo.paper_end ||
+                 lies_past_paper(geo, centre_along, tilt, random, size.index);
+  }
   out.reserve(max_fragment_bytes);
   out.put("gs\r\n", x, " ", y, " tr\r\n", tilt, " rotate\r\n");
   emit_clip_patch(out, random, size.index);
@@ -96,6 +123,12 @@ void place_glyph(glyph_writer& w, std::uint16_t code) {
   const std::int64_t step = static_cast<std::int64_t>(draw(random) % 10) + size.step;
   pen.x += geo.along.x * step;
   pen.y += geo.along.y * step;
+}
+
+void leave_gap(glyph_writer& w, int spaces) {
+  constexpr std::int64_t space_width = 17;
+  w.pen.x += w.geo.along.x * space_width * spaces;
+  w.pen.y += w.geo.along.y * space_width * spaces;
 }
 
 }  // namespace snipt

@@ -43,6 +43,8 @@ struct glyph_writer {
   point pen;
   // Without a start_next_line no line is ever broken.
   line_breaker breaker;
+  // Glyphs whose patch lies wholly past the paper's far edge.
+  std::uint64_t ran_off = 0;
 };
 
 // Writes the glyph's fragment and moves the pen along the line past it. The
@@ -50,8 +52,14 @@ struct glyph_writer {
 // the jitter in y and in x, the tilt, eight for the clip patch, the style
 // variant (large glyphs only) and the pen step; 13 draws for a small glyph
 // and 14 for a large one. A glyph whose patch would cross the breaker's
-// far_limit is placed where its start_next_line says, with the same draws.
+// far_limit is placed where its start_next_line says, with the same draws;
+// one whose patch then lies wholly past the paper's end is counted in
+// ran_off.
 void place_glyph(glyph_writer& w, std::uint16_t code);
+
+// Moves the pen along the line by the gap of the given number of spaces,
+// each about as wide as a small glyph and its step, and writes nothing.
+void leave_gap(glyph_writer& w, int spaces);
 
 }  // namespace snipt
 

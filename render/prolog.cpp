@@ -1,6 +1,7 @@
 // The document prolog and trailer.
 #include "render/prolog.h"
 
+#include <span>
 #include <string_view>
 
 #include "base/output.h"
@@ -11,11 +12,14 @@ namespace {
 // Several of these procedures (box, line, mf, mm, cm, ej, paperheight) are
 // used by no fragment. They stay: the prolog is the same text in every
 // document, and a document edited by hand may use them.
-constexpr std::string_view prolog_lines[] = {
+constexpr std::string_view header_lines[] = {
     "%!PS-Adobe-3.0",
     "%%Title: (stdin)",
     "%%Creator: snipt",
     "%%Pages: (atend)",
+};
+
+constexpr std::string_view procedure_lines[] = {
     "%%EndComments",
     "%%BeginProcSet",
     "/bd { bind def } bind def",
@@ -46,19 +50,37 @@ constexpr std::string_view prolog_lines[] = {
     "/mf { exch findfont exch makefont setfont } bd",
     "/box { np 4 c p p mv 4 c p e ln p 2 c ln e p e p ln cp } bd",
     "/line { np 4 c p p mv ln p p } bd",
-    "/paperwidth 210 mm def",
-    "/paperheight 297 mm def",
+};
+
+// After paperwidth and paperheight.
+constexpr std::string_view closing_lines[] = {
     "/landscape { 90 ro 0 paperwidth neg tr } bd",
     "%%EndProcSet",
 };
 
-}  // namespace
-
-void emit_prolog(output_buffer& out) {
-  for (std::string_view line : prolog_lines) {
+void emit_lines(output_buffer& out, std::span<const std::string_view> lines) {
+  for (std::string_view line : lines) {
     out.write(line);
     out.write("\r\n");
   }
+}
+
+}  // namespace
+
+void emit_prolog(output_buffer& out, const paper& sheet, bool landscape) {
+  emit_lines(out, header_lines);
+  // An A4 portrait document says nothing of its paper, which readers take
+  // for the default; DSC gives the media upright and the turn apart.
+  out.reserve(128);
+  if (&sheet != &a4_paper) {
+    out.put("%%DocumentMedia: ", sheet.media_name, " ");
+    out.put(rounded_points(sheet.width), " ", rounded_points(sheet.height), " 0 () ()\r\n");
+  }
+  if (landscape) out.put("%%Orientation: Landscape\r\n");
+  emit_lines(out, procedure_lines);
+  out.reserve(128);
+  out.put("/paperwidth ", sheet.width_text, " def\r\n/paperheight ", sheet.height_text, " def\r\n");
+  emit_lines(out, closing_lines);
 }
 
 void emit_trailer(output_buffer& out, std::int64_t pages) {

@@ -5,11 +5,15 @@
 
 #include <cstdint>
 
+#include "render/paper.h"
+
 namespace snipt {
 
 class output_buffer;
 
-void emit_prolog(output_buffer& out);
+// The header names a paper other than A4 and a landscape orientation, and
+// paperwidth and paperheight are the paper's.
+void emit_prolog(output_buffer& out, const paper& sheet = a4_paper, bool landscape = false);
 
 // Writes the trailer, which gives the number of pages the header defers.
 void emit_trailer(output_buffer& out, std::int64_t pages);

@@ -23,11 +23,11 @@ bool exists(const std::string& path) {
 }  // namespace
 
 std::vector<std::string> gs_arguments(const gs_files& files, const options& opts,
-                                      const std::string& map_directory) {
-  std::vector<std::string> args = {
-      "-q",          "-dSAFER",          "-dDELAYSAFER",       "-dBATCH",
-      "-dNOPAUSE",   "-sstdout=%stderr", "-I" + map_directory, "-sPAPERSIZE=a4",
-      "-dFIXEDMEDIA"};
+                                      const std::string& map_directory, const page_media& media) {
+  std::vector<std::string> args = {"-q",        "-dSAFER",          "-dDELAYSAFER",      "-dBATCH",
+                                   "-dNOPAUSE", "-sstdout=%stderr", "-I" + map_directory};
+  const std::vector<std::string> paper = media_arguments(media);
+  args.insert(args.end(), paper.begin(), paper.end());
   std::vector<std::string> protocol = status_protocol_arguments();
   args.insert(args.end(), protocol.begin(), protocol.end());
   bool transparent = opts.kind == output_kind::png && opts.transparent;
@@ -52,6 +52,7 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
   if (transparent) args.push_back("-dUseFastColor=true");
   args.insert(args.end(), {files.guard, files.prelude});
   if (transparent) args.push_back(files.transparent);
+  if (media.landscape) args.push_back(files.landscape);
   args.insert(args.end(), {"-c", run_document_call()});
   return args;
 }

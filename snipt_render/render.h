@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "snipt_render/options.h"
+#include "snipt_render/paper_media.h"
 
 namespace snipt_render {
 
@@ -19,13 +20,14 @@ struct gs_files {
   std::string guard;        // guard.ps
   std::string prelude;      // prelude.ps
   std::string transparent;  // transparent.ps, read after the prelude for transparent paper
+  std::string landscape;    // landscape.ps, read after the prelude for landscape pages
 };
 
 // gs's arguments for one render into its directory: out.pdf, or
 // page-1.png, page-2.png, ... (gray, or gray with alpha on transparent
-// paper)
+// paper), on the document's paper
 std::vector<std::string> gs_arguments(const gs_files& files, const options& opts,
-                                      const std::string& map_directory);
+                                      const std::string& map_directory, const page_media& media);
 
 // Whether what gs left is whole: a PDF ends with its %%EOF line and each
 // of `pages` PNG pages with its end chunk. gs may report success when

@@ -20,6 +20,7 @@
 #include "snipt_render/document_scan.h"
 #include "snipt_render/gs_status.h"
 #include "snipt_render/page_runs.h"
+#include "snipt_render/paper_media.h"
 #include "snipt_render/pdf_actions.h"
 #include "snipt_render/publish.h"
 #include "snipt_render/render.h"
@@ -350,13 +351,15 @@ supervision render_run::watched() const {
   return setup;
 }
 
-// Reads the first bytes of the input.
+// Reads the first bytes of the input: enough to tell PostScript and to
+// hold its header comments, which name its paper, or all there is.
 std::optional<failure> render_run::read_start(int input, first_read& start) {
   supervision setup = watched();
   setup.stream = input;
   setup.take = [&start](std::string_view piece) {
     start.bytes.append(piece);
-    return classify_start(start.bytes, false) == document_start::too_short;
+    return classify_start(start.bytes, false) == document_start::too_short ||
+           !header_complete(start.bytes);
   };
   supervision_result ran = supervise({}, setup);
   start.at_end = ran.stream_ended;
@@ -629,10 +632,11 @@ std::optional<failure> render_run::run() {
   }
 
   const std::string share = found.share + "/";
-  gs_files files{found.gs, share + guard_name, share + prelude_name, share + transparent_name};
+  gs_files files{found.gs, share + guard_name, share + prelude_name, share + transparent_name,
+                 share + landscape_name};
   // Every gs runs in a directory beside map/: the path from there holds no
   // ':', at which gs splits -I, whatever TMPDIR holds.
-  gs_args_ = gs_arguments(files, opts_, "../map");
+  gs_args_ = gs_arguments(files, opts_, "../map", media_of_header(start.bytes));
   if (progress) {
     on_page_ = [total, say = context_.say](std::uint64_t page) {
       std::string line = "page " + std::to_string(page);

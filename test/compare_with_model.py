@@ -5,7 +5,8 @@ Usage: compare_with_model.py SNIPT_SEEDED EXAMPLES_DIR
 
 Random byte inputs, weighted toward the bytes the reader and the scanner
 treat specially, and the sample texts, under every combination of the two
-build settings and several seeds. Exits 1 on the first difference.
+build settings, with and without -f, on the papers, and several seeds. Exits 1 on the
+first difference.
 """
 import os
 import random
@@ -15,8 +16,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import reference_model  # noqa: E402
 
-SPECIAL = [0x00, 0x0A, 0x0D, 0x1A, 0x20, 0x40, 0x7E, 0x7F, 0x80, 0x81, 0x82,
-           0x9E, 0x9F, 0xA0, 0xB1, 0xDF, 0xE0, 0xEF, 0xF0, 0xFC, 0xFF]
+SPECIAL = [0x00, 0x09, 0x0A, 0x0D, 0x1A, 0x20, 0x22, 0x27, 0x40, 0x7E, 0x7F, 0x80,
+           0x81, 0x82, 0x9E, 0x9F, 0xA0, 0xB1, 0xB3, 0xB6, 0xCA, 0xDE, 0xDF, 0xE0,
+           0xEF, 0xF0, 0xFC, 0xFF]
 
 
 def random_inputs(count):
@@ -38,21 +40,29 @@ def main():
             with open(os.path.join(examples, name), "rb") as f:
                 data = f.read()
             cases += [(seed, data) for seed in (0, 1, 65535)]
-    for seed, data in cases:
-        for vertical in (0, 1):
-            for portrait in (0, 1):
-                expected = reference_model.render(data, seed, vertical, portrait)
-                got = subprocess.run([seeded, str(seed), str(vertical), str(portrait)],
-                                     input=data, capture_output=True, check=True).stdout
-                if got != expected:
-                    at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b),
-                              min(len(got), len(expected)))
-                    print(f"difference at byte {at}: seed {seed}, vertical {vertical}, "
-                          f"portrait {portrait}, input {data[:60]!r}")
-                    print(f"  program: {got[max(0, at - 80):at + 80]!r}")
-                    print(f"  model:   {expected[max(0, at - 80):at + 80]!r}")
-                    return 1
-    print(f"{len(cases) * 4} documents agree with the model")
+    # With and without -f, every paper on the sample texts and on a tenth of
+    # the random inputs.
+    compared = 0
+    for k, (seed, data) in enumerate(cases):
+        papers = sorted(reference_model.PAPERS) if k % 10 == 0 or k >= 300 else ["a4"]
+        for vertical, portrait, paper, full_width in ((v, p, paper, f) for v in (0, 1)
+                                                      for p in (0, 1) for paper in papers
+                                                      for f in (0, 1)):
+            compared += 1
+            expected = reference_model.render(data, seed, vertical, portrait, paper, full_width)
+            got = subprocess.run([seeded, str(seed), str(vertical), str(portrait), paper,
+                                  str(full_width)],
+                                 input=data, capture_output=True, check=True).stdout
+            if got != expected:
+                at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b),
+                          min(len(got), len(expected)))
+                print(f"difference at byte {at}: seed {seed}, vertical {vertical}, "
+                      f"portrait {portrait}, paper {paper}, full width {full_width}, "
+                      f"input {data[:60]!r}")
+                print(f"  program: {got[max(0, at - 80):at + 80]!r}")
+                print(f"  model:   {expected[max(0, at - 80):at + 80]!r}")
+                return 1
+    print(f"{compared} documents agree with the model")
     return 0
 
 

@@ -95,8 +95,10 @@ struct vocabulary {
     start_point = vertical ? "0 .4" : "-.4 -.3";
     letter = vertical ? 'V' : 'H';
     small_moveto = vertical ? "0 5 mv" : "-5 -3.8 mv";
-    lines_per_page = vertical ? 6 : 7;
     landscape = settings.page == page_orientation::landscape;
+    // On A4: seven lines and six columns upright; turned, the lines from
+    // y = 500 down to 50 and the columns from x = 727 left to 97.
+    lines_per_page = landscape ? (vertical ? 8 : 6) : (vertical ? 6 : 7);
     small = fill_in(small_body);
     header = fill_in(large_header);
     for (const template_list& body : large_bodies) bodies.push_back(fill_in(body));
@@ -320,6 +322,10 @@ document_reading read_document(const build_settings& settings, std::string_view 
     return r;
   };
   for (std::string_view line : prolog) {
+    if (line == "%%EndComments" && v.landscape) {
+      if (in.line() != "%%Orientation: Landscape") return fail("expected the orientation");
+      in.next();
+    }
     if (in.line() != line) return fail("expected the prolog's " + quoted(line));
     in.next();
   }
@@ -410,8 +416,7 @@ std::vector<text_line> expected_lines(std::string_view input) {
 }
 
 std::int64_t expected_pages(const build_settings& settings, std::size_t lines) {
-  std::size_t per_page = settings.writing == writing_direction::vertical ? 6 : 7;
-  return 1 + static_cast<std::int64_t>(lines / per_page);
+  return 1 + static_cast<std::int64_t>(lines / vocabulary(settings).lines_per_page);
 }
 
 std::string document_problem(const build_settings& settings, std::string_view input,

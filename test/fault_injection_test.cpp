@@ -54,7 +54,8 @@ TEST(FaultInjection, StreamFaultsAreSurvivedOrReportedAndEndTheRunAtOnce) {
       {"endless input into /dev/full", "", "yes | ", " > /dev/full", "", 1,
        "write error: No space left on device", "", true},
       {"a Ctrl-Z while the writer holds the pipe open", "", "{ cat; sleep 10 & } | ", "",
-       text + "\x1a" + text, 0, "", text, true},
+       text + "\x1a" + text, 0,
+       "line 10: the input ends at a Ctrl-Z (0x1A); what follows is not read", text, true},
   };
   for (const test::program& p : test::real_programs) {
     for (const auto& c : cases) {
@@ -70,7 +71,8 @@ TEST(FaultInjection, StreamFaultsAreSurvivedOrReportedAndEndTheRunAtOnce) {
                                                      environment + " " + p.path + c.after + " )",
                                                  c.input);
       EXPECT_EQ(r.status, c.status) << p.name << ": " << c.name;
-      EXPECT_EQ(r.err, *c.message ? std::string(p.name) + ": " + c.message + "\n" : "")
+      EXPECT_EQ(test::without_off_paper_note(r.err),
+                *c.message ? std::string(p.name) + ": " + c.message + "\n" : "")
           << p.name << ": " << c.name;
       std::string document = *c.after ? "" : render_document(p.settings, seed, c.written_from);
       if (c.whole) {

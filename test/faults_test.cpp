@@ -38,7 +38,8 @@ TEST(Faults, FailuresOfTheStandardStreamsAreReported) {
           test::run_command(std::string("{ ") + p.path + " " + c.redirect + "; }", input);
       std::time_t after = std::time(nullptr);
       EXPECT_EQ(r.status, c.status) << p.name << ": " << c.name;
-      EXPECT_EQ(r.err, *c.message ? std::string(p.name) + ": " + c.message + "\n" : "")
+      EXPECT_EQ(test::without_off_paper_note(r.err),
+                *c.message ? std::string(p.name) + ": " + c.message + "\n" : "")
           << p.name << ": " << c.name;
       if (c.written && c.whole) {
         EXPECT_TRUE(r.out.ends_with("%%EOF\r\n")) << p.name << ": " << c.name;

@@ -22,6 +22,7 @@ share/man/man1/snipt.1.gz
 share/man/man1/sniptv.1.gz -> snipt.1.gz
 share/snipt/cidfmap
 share/snipt/guard.ps
+share/snipt/landscape.ps
 share/snipt/prelude.ps
 share/snipt/transparent.ps"
 

@@ -60,7 +60,9 @@ for message in "snipt-render: gs not found: install ghostscript" \
 done
 for message in "snipt: read error: message" "snipt: write error: message" \
     "snipt: SOURCE_DATE_EPOCH is not a number of seconds: value" \
-    "snipt: arguments are ignored; the text is read from standard input" \
+    "snipt: notes.txt: No such file or directory" \
+    "snipt: line 12: the input ends at a Ctrl-Z (0x1A); what follows is not read" \
+    "snipt: the input looks like EUC-JP; use --encoding=EUC-JP to read it as such" \
     "snipt: line 3: U+1F600 has no Shift-JIS form; drawn as" \
     "snipt: the input looks like UTF-8; use -u to read it as such" \
     "snipt: line n: the input is not UTF-8" \

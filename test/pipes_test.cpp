@@ -111,7 +111,7 @@ TEST(NonBlocking, InputThatArrivesLaterIsRead) {
     }
     close(fds[1]);
     EXPECT_EQ(exit_status(pid), 0) << p.name;
-    EXPECT_EQ(test::read_file(err), "") << p.name;
+    EXPECT_EQ(test::without_off_paper_note(test::read_file(err)), "") << p.name;
     EXPECT_TRUE(test::read_file(out) == render_document(p.settings, seed, input)) << p.name;
     std::remove(out.c_str());
     std::remove(err.c_str());
@@ -140,7 +140,7 @@ TEST(NonBlocking, ASlowReaderOfTheOutputGetsTheWholeDocument) {
     std::string document = read_to_end(fds[0], 100);
     close(fds[0]);
     EXPECT_EQ(exit_status(pid), 0) << p.name;
-    EXPECT_EQ(test::read_file(err), "") << p.name;
+    EXPECT_EQ(test::without_off_paper_note(test::read_file(err)), "") << p.name;
     EXPECT_TRUE(document == render_document(p.settings, seed, input))
         << p.name << ": " << document.size() << " bytes, not the document";
     std::remove(in.c_str());

@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Reference model of snipt's PostScript output, written in plain Python.
 
-render(data, seed, vertical, portrait) returns the exact bytes that snipt
-(vertical=0) or sniptv (vertical=1) writes for the Shift-JIS input `data`
-when its generator is seeded with `seed` instead of the clock.
+render(data, seed, vertical, portrait, paper, full_width) returns the exact
+bytes that snipt (vertical=0) or sniptv (vertical=1) writes for the Shift-JIS
+input `data` when its generator is seeded with `seed` instead of the clock,
+on the paper of that name (-p), with -f when full_width is 1.
 
 Command line:
-    python3 test/reference_model.py --seed N --vertical 0|1 --portrait 0|1 < in > out
+    python3 test/reference_model.py --seed N --vertical 0|1 --portrait 0|1 \
+        [--paper NAME] [--full-width 0|1] < in > out
 """
 
 import argparse
 import sys
+import unicodedata
 
 PROLOG = (
     "%!PS-Adobe-3.0",
@@ -126,6 +129,22 @@ STYLES = (
 
 LINE_PITCH = 90
 
+# name: (media name, paperwidth, paperheight, width and height in points)
+PAPERS = {
+    "a3": ("A3", "297 mm", "420 mm", 297 * 72 / 25.4, 420 * 72 / 25.4),
+    "a4": ("A4", "210 mm", "297 mm", 210 * 72 / 25.4, 297 * 72 / 25.4),
+    "a5": ("A5", "148 mm", "210 mm", 148 * 72 / 25.4, 210 * 72 / 25.4),
+    "b4": ("B4", "257 mm", "364 mm", 257 * 72 / 25.4, 364 * 72 / 25.4),
+    "b5": ("B5", "182 mm", "257 mm", 182 * 72 / 25.4, 257 * 72 / 25.4),
+    "letter": ("Letter", "612", "792", 612, 792),
+    "legal": ("Legal", "612", "1008", 612, 1008),
+}
+
+# With -f: JIS X 0208 has no full-width ' and ", and NFKC turns the
+# half-width sound marks into combining ones; these stand in.
+FULL_WIDTH_STAND_INS = {0x27: "\u2019", 0x22: "\u201d", 0xDE: "\u309b", 0xDF: "\u309c"}
+SPACE_WIDTH = 17
+
 
 def tdiv(a, b):
     """Integer division truncating toward zero, as every halving of a
@@ -183,18 +202,62 @@ def split_lines(data):
     return lines
 
 
+def jis_of(character):
+    """The JIS X 0208 code of one character by Python's CP932 table, or None."""
+    try:
+        pair = character.encode("cp932")
+    except UnicodeEncodeError:
+        return None
+    return sjis_to_jis(pair[0], pair[1]) if len(pair) == 2 else None
+
+
+def full_width_code(byte):
+    """The code -f draws a printable ASCII or half-width kana byte as."""
+    if byte in FULL_WIDTH_STAND_INS:
+        return jis_of(FULL_WIDTH_STAND_INS[byte])
+    if 0x21 <= byte <= 0x7E:
+        return jis_of(chr(0xFF00 + byte - 0x20))
+    if 0xA1 <= byte <= 0xDF:
+        return jis_of(unicodedata.normalize("NFKC", bytes([byte]).decode("cp932")))
+    return None
+
+
+def joined_code(kana, mark):
+    """The one character a half-width kana and a sound mark make, or None."""
+    if mark not in (0xDE, 0xDF):
+        return None
+    joined = unicodedata.normalize("NFKC", bytes([kana, mark]).decode("cp932"))
+    return jis_of(joined) if len(joined) == 1 else None
+
+
 class Snipt:
-    def __init__(self, seed, vertical, portrait):
+    def __init__(self, seed, vertical, portrait, paper="a4", full_width=0):
         self.rng = Rand15(seed)
         self.vertical = vertical
         self.portrait = portrait
+        self.paper = paper
+        self.full_width = full_width
+        self.held_kana = None  # -f: a half-width kana waiting for a sound mark
         self.out = []
         self.page_number = 0
         self.line_on_page = 0
         self.origin_x = self.origin_y = 0
         self.pen_x = self.pen_y = 0
-        # Horizontal pages hold seven lines; vertical pages six columns.
-        self.last_line = 5 if vertical else 6
+        # On A4 horizontal pages hold seven lines (y = 680 to 140), vertical
+        # pages six columns (x = 480 to 30); turned, six lines (y = 500 to
+        # 50) and eight columns (x = 727 to 97). Other paper keeps the
+        # distances from the top corner and from the near edge.
+        _, _, _, w, h = PAPERS[paper]
+        if not portrait:
+            w, h = h, w
+        top = int(h + 0.5)
+        if not vertical:
+            self.origin = (70, top - 162) if portrait else (30, top - 95)
+            first, near = self.origin[1], (140 if portrait else 50)
+        else:
+            self.origin = (int(w + 0.5) - 115, top - (142 if portrait else 95))
+            first, near = self.origin[0], 30
+        self.last_line = (first - near) // LINE_PITCH
 
     def w(self, text):
         self.out.append(text + "\n")
@@ -206,13 +269,8 @@ class Snipt:
         self.w("%%%%Page: ? %d" % self.page_number)
         if not self.portrait:
             self.w("landscape")
-            origin = (30, 500)
-        elif not self.vertical:
-            origin = (70, 680)
-        else:
-            origin = (480, 700)
-        self.origin_x, self.origin_y = origin
-        self.pen_x, self.pen_y = origin
+        self.origin_x, self.origin_y = self.origin
+        self.pen_x, self.pen_y = self.origin
 
     def next_line(self):
         done = self.line_on_page
@@ -229,7 +287,18 @@ class Snipt:
             self.pen_y = self.origin_y
 
     def run(self, data):
+        media, width, height, w, h = PAPERS[self.paper]
         for line in PROLOG:
+            if line == "%%EndComments":
+                if self.paper != "a4":
+                    self.w("%%%%DocumentMedia: %s %d %d 0 () ()"
+                           % (media, int(w + 0.5), int(h + 0.5)))
+                if not self.portrait:
+                    self.w("%%Orientation: Landscape")
+            if line.startswith("/paperwidth"):
+                line = "/paperwidth %s def" % width
+            if line.startswith("/paperheight"):
+                line = "/paperheight %s def" % height
             self.w(line)
         self.begin_page()
         for line in split_lines(data):
@@ -247,6 +316,7 @@ class Snipt:
         if nul >= 0:
             line = line[:nul]
         self.w("save")
+        self.held_kana = None
         i, n = 0, len(line)
         while i < n:
             c1 = line[i]
@@ -254,11 +324,44 @@ class Snipt:
             if is_lead_byte(c1):
                 if c2 != 0:
                     i += 1
+                self.place_held_kana()
                 self.place_glyph(sjis_to_jis(c1, c2))
+            elif self.full_width:
+                self.single_byte(c1)
             else:
                 self.w("(ANK:0x%02x) p" % c1)
             i += 1
+        self.place_held_kana()
         self.w("restore")
+
+    # -- a single byte with -f -------------------------------------------
+    def place_held_kana(self):
+        if self.held_kana is not None:
+            self.place_glyph(full_width_code(self.held_kana))
+            self.held_kana = None
+
+    def single_byte(self, c):
+        # Every kana waits for a sound mark that may join it.
+        if self.held_kana is not None:
+            joined = joined_code(self.held_kana, c)
+            if joined is not None:
+                self.held_kana = None
+                self.place_glyph(joined)
+                return
+            self.place_held_kana()
+        code = full_width_code(c)
+        if 0xA1 <= c <= 0xDF:
+            self.held_kana = c
+        elif code is not None:
+            self.place_glyph(code)
+        elif c in (0x20, 0x09):
+            step = SPACE_WIDTH * (4 if c == 0x09 else 1)
+            if not self.vertical:
+                self.pen_x += step
+            else:
+                self.pen_y -= step
+        else:
+            self.w("(ANK:0x%02x) p" % c)
 
     # -- one glyph -----------------------------------------------------
     def place_glyph(self, code):
@@ -329,8 +432,9 @@ class Snipt:
             self.w(line.format(p=start, x=hexcode))
 
 
-def render(data: bytes, seed: int, vertical: int, portrait: int) -> bytes:
-    return Snipt(seed, vertical, portrait).run(data)
+def render(data: bytes, seed: int, vertical: int, portrait: int, paper: str = "a4",
+           full_width: int = 0) -> bytes:
+    return Snipt(seed, vertical, portrait, paper, full_width).run(data)
 
 
 def main(argv=None):
@@ -338,9 +442,12 @@ def main(argv=None):
     ap.add_argument("--seed", type=int, required=True)
     ap.add_argument("--vertical", type=int, choices=(0, 1), default=0)
     ap.add_argument("--portrait", type=int, choices=(0, 1), default=1)
+    ap.add_argument("--paper", choices=sorted(PAPERS), default="a4")
+    ap.add_argument("--full-width", type=int, choices=(0, 1), default=0)
     args = ap.parse_args(argv)
     data = sys.stdin.buffer.read()
-    sys.stdout.buffer.write(render(data, args.seed, args.vertical, args.portrait))
+    sys.stdout.buffer.write(render(data, args.seed, args.vertical, args.portrait, args.paper,
+                                   args.full_width))
     sys.stdout.buffer.flush()
     return 0
 

@@ -14,6 +14,8 @@ def body(doc):
     assert b"\n" not in doc.replace(b"\r\n", b""), "bare LF in output"
     assert doc.endswith(b"\r\n")
     lines = doc.decode("ascii").split("\r\n")[:-1]
+    if lines[4] == "%%Orientation: Landscape":
+        del lines[4]
     assert tuple(lines[:38]) == rm.PROLOG
     return lines[38:]
 
@@ -91,15 +93,15 @@ lines = body(rm.render(b"\xb1\x82", 1, 0, 1))
 assert lines[2] == "(ANK:0xb1) p" and lines[3] == "gs"
 assert any("<22e1>" in ln for ln in lines)
 
-# Pages: seven lines horizontal, six columns vertical; landscape the same.
-for vertical, per_page in ((0, 7), (1, 6)):
-    for portrait in (0, 1):
-        for n in (per_page - 1, per_page, per_page + 1, 3 * per_page):
-            doc = body(rm.render(b"\n" * n, 1, vertical, portrait))
-            pages = 1 + n // per_page
-            assert doc.count("showpage") == pages
-            assert doc[-2] == "%%%%Pages: %d" % pages
-            assert doc.count("landscape") == (0 if portrait else pages)
+# Pages: seven lines horizontal, six columns vertical; landscape six lines
+# and eight columns.
+for vertical, portrait, per_page in ((0, 1, 7), (1, 1, 6), (0, 0, 6), (1, 0, 8)):
+    for n in (per_page - 1, per_page, per_page + 1, 3 * per_page):
+        doc = body(rm.render(b"\n" * n, 1, vertical, portrait))
+        pages = 1 + n // per_page
+        assert doc.count("showpage") == pages
+        assert doc[-2] == "%%%%Pages: %d" % pages
+        assert doc.count("landscape") == (0 if portrait else pages)
 
 # Column starts in the vertical build: 480 down to 30, then a new page.
 doc = body(rm.render("字\n".encode("shift_jis") * 7, 1, 1, 1))

@@ -46,7 +46,7 @@ pid_t start_command(std::vector<const char*> argv, const std::string& out, const
 
 // Writes the input one byte at a time, each only once the program has taken
 // the one before, so that every read returns one byte. Stops when the program
-// exits, as it does at a Ctrl-Z without reading the rest. A program that
+// exits, as it does at a Ctrl-Z after one more read. A program that
 // leaves a byte untaken for ten seconds is killed. Returns the exit status,
 // or -1.
 int feed_byte_by_byte(pid_t pid, int fd, std::string_view input) {
@@ -91,7 +91,10 @@ TEST(Robustness, OneBytePerReadGivesTheDocumentOfOneRead) {
     int status = feed_byte_by_byte(pid, fd, input);
     std::time_t after = std::time(nullptr);
     EXPECT_EQ(status, 0) << p.name;
-    EXPECT_EQ(test::read_file(err), "") << p.name;
+    EXPECT_EQ(test::without_off_paper_note(test::read_file(err)),
+              std::string(p.name) +
+                  ": line 7: the input ends at a Ctrl-Z (0x1A); what follows is not read\n")
+        << p.name;
     std::string document = test::read_file(out);
     EXPECT_TRUE(test::is_clock_seeded_document(p.settings, before, after, input, document))
         << p.name << ": not the single-read document of any second from " << before << " to "

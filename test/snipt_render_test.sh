@@ -4,7 +4,7 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="documents vertical_origin vertical_glyphs errors names sandbox signals progress sealed inputs page_sets replacing incomplete limits conventions transparent chosen_fonts chosen_placement hostile deadline children"
+checks="documents paper vertical_origin vertical_glyphs errors names sandbox signals progress sealed inputs page_sets replacing incomplete limits conventions transparent chosen_fonts chosen_placement hostile deadline children"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 # The font map snipt-render uses: below its directory in a build tree,
@@ -94,6 +94,62 @@ check_documents() {
   [ -s "$work/100%.pdf" ] || fail "100%.pdf not written"
 }
 
+# ink_box PNG: "left top right bottom" of the pixels darker than mid-gray,
+# as fractions of the width and the height, y from the top; "none" on a
+# blank page.
+ink_box() {
+  python3 - "$1" "${0%/*}" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from png_image import read_gray_png
+width, height, rows = read_gray_png(sys.argv[1])
+xs = [x for row in rows for x, v in enumerate(row) if v < 128]
+ys = [y for y, row in enumerate(rows) if min(row) < 128]
+if xs:
+    print("%.2f %.2f %.2f %.2f" % (min(xs) / width, min(ys) / height, max(xs) / width,
+                                   max(ys) / height))
+else:
+    print("none")
+PY
+}
+
+# The pages are of the document's paper and the right way up: PDF, PNG and
+# SVG pages of one size, none turned by /Rotate, and the one line of a
+# landscape document across the top of its wide page (the one column of
+# sniptv's down its right side), as the text reads.
+check_paper() {
+  need pdfinfo poppler-utils
+  need pdftocairo poppler-utils
+  need python3 python3
+  line='雑誌の切り抜きを並べて'
+  # program, options, the pages' size in points, the ink's place
+  while IFS='|' read -r program options size place; do
+    name="${program##*/}$options"
+    printf '%s\n' "$line" | "$program" -u -s 1 $options > "$work/doc.ps"
+    rm -f "$work"/doc*.png "$work"/doc*.svg
+    "$render" -o "$work/doc.pdf" "$work/doc.ps" || fail "$name: to PDF"
+    "$render" -r 72 -o "$work/doc.png" "$work/doc.ps" || fail "$name: to PNG"
+    "$render" -o "$work/doc.svg" "$work/doc.ps" || fail "$name: to SVG"
+    pdf=$(pdfinfo "$work/doc.pdf" | awk '/^Page size:/ { printf "%sx%s", $3, $5 } /^Page rot:/ { printf " rot %s", $3 }')
+    expect_equal "$name: PDF page" "$size rot 0" "$pdf"
+    expect_equal "$name: PNG at 72 dpi" "$size" "$(png_size "$work/doc-1.png")"
+    svg=$(grep -o -m1 '<svg [^>]*' "$work/doc-1.svg" | sed 's/.*width="\([0-9.]*\)pt" height="\([0-9.]*\)pt".*/\1x\2/')
+    expect_equal "$name: SVG page" "$size" "$svg"
+    box=$(ink_box "$work/doc-1.png")
+    echo "$box" | awk -v p="$place" '{
+      if (p == "top") ok = $2 < 0.25 && $4 < 0.3 && $3 - $1 > 0.4
+      if (p == "right") ok = $1 > 0.7 && $2 < 0.25 && $4 - $2 > 0.4 && $3 - $1 < 0.2 }
+      END { exit !ok }' || fail "$name: ink at $box, not along the $place"
+  done <<EOF2
+$snipt| -l|842x595|top
+$sniptv| -l|842x595|right
+$snipt| -l -p letter|792x612|top
+$sniptv| -p b5|516x729|right
+$snipt| -p a3|842x1191|top
+$snipt||595x842|top
+EOF2
+}
+
 # The bounding box of one kanji (漢) at 40 points drawn from (300, 400) in
 # FONT, with the map in MAP (and its prelude, where MAP has one): "llx lly urx ury" in whole points, and the
 # exact box after it.
@@ -153,7 +209,8 @@ check_vertical_origin() {
 tree() {
   mkdir -p "$1/bin" "$1/share/snipt"
   cp "$render" "$1/bin/snipt-render"
-  cp "$share/cidfmap" "$share/guard.ps" "$share/prelude.ps" "$share/transparent.ps" "$1/share/snipt/"
+  cp "$share/cidfmap" "$share/guard.ps" "$share/prelude.ps" "$share/transparent.ps" \
+    "$share/landscape.ps" "$1/share/snipt/"
 }
 
 # differing_codes RENDER FONT FIRST LAST: the JIS codes from FIRST to LAST
@@ -911,6 +968,15 @@ too many pages;--max-pages 3;five.ps;more than 3 pages (--max-pages)
 endless pages;--max-pages=3;pages.ps;more than 3 pages (--max-pages)
 too much memory;--max-memory 300;greedy.ps;not rendered within 300 MiB (--max-memory)
 EOF_CASES
+  # A writer that stops in its header comments, which are read before gs
+  # starts: the wait for them is within --timeout too.
+  mkfifo "$work/stalled.ps"
+  sh -c 'printf "%%!PS-Adobe-3.0\n%%%%Title: (stdin)\n"; exec sleep 100' > "$work/stalled.ps" &
+  writer=$!
+  expect_stop "a writer stalled in its header" \
+    "snipt-render: $work/stalled.ps: not rendered within 2 seconds (--timeout)" \
+    timeout 120 "$render" --timeout 2 -o "$work/out.pdf" "$work/stalled.ps"
+  kill "$writer" 2> /dev/null || true
   # Pages by the thousand with few descriptors to spare.
   pages_doc 1500 > "$work/many.ps"
   expect_run "1,500 pages under ulimit -n 64" 0 "" \

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -45,6 +46,12 @@ std::string temp_file(std::string_view data) {
   return path;
 }
 
+std::string without_off_paper_note(const std::string& err) {
+  static const std::regex note(
+      "[a-z]+: [0-9]+ characters? ran off the paper; -w wraps the (lines|columns)\n$");
+  return std::regex_replace(err, note, "");
+}
+
 command_result run_command(const std::string& command, std::string_view input) {
   std::string in = temp_file(input);
   std::string out = temp_file("");
@@ -67,18 +74,18 @@ std::string shift_jis(std::string_view utf8) {
 }
 
 std::string document_body(const build_settings& settings, std::uint16_t seed,
-                          std::string_view input) {
-  std::string doc = render_document(settings, seed, input);
+                          std::string_view input, const document_choices& choices) {
+  std::string doc = render_document(settings, seed, input, choices);
   std::size_t begin = doc.find("%%EndProcSet\r\n") + 14;
   std::size_t end = doc.rfind("%%Trailer\r\n");
   return doc.substr(begin, end - begin);
 }
 
 std::vector<std::string> document_outline(const build_settings& settings, std::uint16_t seed,
-                                          std::string_view input) {
+                                          std::string_view input, const document_choices& choices) {
   std::vector<std::string> outline;
   bool code_pending = false;
-  for (const std::string& l : split_lines(document_body(settings, seed, input))) {
+  for (const std::string& l : split_lines(document_body(settings, seed, input, choices))) {
     if (l == "save" || l == "restore" || l == "showpage") outline.push_back(l);
     if (l.starts_with("%%Page: ? ")) outline.push_back("page " + l.substr(10));
     if (l.starts_with("(ANK:0x")) outline.push_back(l.substr(7, 2));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/build_settings.h"
+#include "driver/document.h"
 
 namespace snipt::test {
 
@@ -46,13 +47,14 @@ std::string shift_jis(std::string_view utf8);
 
 // The document with the output between its prolog and trailer.
 std::string document_body(const build_settings& settings, std::uint16_t seed,
-                          std::string_view input);
+                          std::string_view input, const document_choices& choices = {});
 
 // The document reduced to one word a line for its page and line structure:
 // "page N", "showpage", "save", "restore", a marker's hex digits, or
 // "glyph:" and the glyph's code for each fragment.
 std::vector<std::string> document_outline(const build_settings& settings, std::uint16_t seed,
-                                          std::string_view input);
+                                          std::string_view input,
+                                          const document_choices& choices = {});
 
 // The document for input fed in pieces of the given sizes, cycled.
 std::string render_in_pieces(const build_settings& settings, std::uint16_t seed,
@@ -68,6 +70,10 @@ struct command_result {
   std::string err;
 };
 command_result run_command(const std::string& command, std::string_view input);
+
+// Standard error without the note at its end that characters ran off the
+// paper, which any long line of text gives without -w.
+std::string without_off_paper_note(const std::string& err);
 
 // While it lives, a write to a pipe whose reader is gone fails with EPIPE
 // instead of ending the test.

@@ -127,11 +127,7 @@ TEST(Wrap, NoPatchCrossesTheFarEdgeAndTheCutOutsStayTheSame) {
         const reading after = read_patches(wrapped.out);
         EXPECT_GT(crossing_far_edge(before.patches, vertical), 0) << what;
         EXPECT_EQ(crossing_far_edge(after.patches, vertical), 0) << what;
-        // The core lays landscape pages with lines off the paper's near
-        // side; wrapping only keeps lines from running off their end.
-        if (!*orientation) {
-          EXPECT_EQ(wholly_off_paper(after.patches), 0) << what;
-        }
+        EXPECT_EQ(wholly_off_paper(after.patches), 0) << what;
         EXPECT_TRUE(after.pages_balanced) << what;
         ASSERT_EQ(after.patches.size(), before.patches.size()) << what;
         for (std::size_t i = 0; i < after.patches.size(); ++i) {
@@ -140,6 +136,55 @@ TEST(Wrap, NoPatchCrossesTheFarEdgeAndTheCutOutsStayTheSame) {
         }
       }
     }
+  }
+}
+
+// The glyphs of each line (or column) in turn: a line starts where the pen
+// goes back along it.
+std::vector<int> glyphs_per_line(const std::string& document, bool vertical) {
+  std::vector<int> counts;
+  const std::vector<std::string> lines = test::split_lines(document);
+  long last = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    long x = 0, y = 0;
+    if (lines[i] != "gs" || std::sscanf(lines[i + 1].c_str(), "%ld %ld tr", &x, &y) != 2) continue;
+    const long along = vertical ? -y : x;
+    if (counts.empty() || along < last) counts.push_back(0);
+    ++counts.back();
+    last = along;
+  }
+  return counts;
+}
+
+// Where the breaks of the sample text fall, for seeds whose lines hold a
+// glyph that just reaches the wrap edge, 12 pt inside the paper: one whose
+// patch, tilted as far as it may be, would reach exactly the edge stays on
+// its line, and one that would reach a point past it starts the next. (A
+// column of one glyph counts with the next, whose start lies no higher.)
+TEST(Wrap, BreaksFallJustBeforeTheEdge) {
+  const struct {
+    const char* name;
+    const test::program& program;
+    const char* arguments;
+    std::vector<int> glyphs_per_line;
+  } cases[] = {
+      {"portrait",
+       test::real_programs[0],
+       " -w -s 17",
+       {7, 11, 2, 10, 7, 12, 9, 10, 3, 14, 11, 1, 11, 5, 8}},
+      {"landscape",
+       test::real_programs[0],
+       " -w -l -s 43",
+       {7, 13, 13, 4, 16, 5, 13, 14, 12, 16, 8}},
+      {"columns", test::real_programs[1], " -w -s 5", {7, 12, 15, 3, 14, 7, 13, 14, 12, 13, 3, 8}},
+  };
+  for (const auto& c : cases) {
+    const test::command_result r =
+        test::run_command(std::string(c.program.path) + c.arguments, test::example_text());
+    ASSERT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(glyphs_per_line(r.out, c.program.settings.writing == writing_direction::vertical),
+              c.glyphs_per_line)
+        << c.name;
   }
 }
 

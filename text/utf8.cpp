@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/unicode_fold.h"
+
 #if SNIPT_CP932_TABLE
 #include "text/cp932_table.h"
 #else
@@ -103,7 +105,39 @@ bool is_japanese_utf8(const unsigned char* bytes, std::size_t size) {
   return japanese != 0 && japanese >= others;
 }
 
-bool utf8_hint::feed(const unsigned char* bytes, std::size_t size) {
+bool is_euc_jp_text(const unsigned char* bytes, std::size_t size, bool cut_off) {
+  auto is_euc_byte = [](unsigned b) { return b >= 0xA1 && b <= 0xFE; };
+  bool double_byte = false;
+  for (std::size_t at = 0; at < size;) {
+    const unsigned b = bytes[at];
+    if (b < 0x80) {
+      ++at;
+      continue;
+    }
+    // A half-width kana after SS2, a JIS X 0212 kanji after SS3, else a pair.
+    const bool half_width = b == 0x8E;
+    const std::size_t length = b == 0x8F ? 3 : 2;
+    if (!half_width && b != 0x8F && !is_euc_byte(b)) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      if (at + i == size) return cut_off && double_byte;
+      const unsigned t = bytes[at + i];
+      if (half_width ? t < 0xA1 || t > 0xDF : !is_euc_byte(t)) return false;
+    }
+    double_byte |= !half_width;
+    at += length;
+  }
+  return double_byte;
+}
+
+bool is_iso_2022_jp_text(const unsigned char* bytes, std::size_t size) {
+  const std::string_view line(reinterpret_cast<const char*>(bytes), size);
+  if (std::any_of(line.begin(), line.end(), [](unsigned char c) { return c >= 0x80; })) {
+    return false;
+  }
+  return line.find("\x1b$B") != line.npos || line.find("\x1b$@") != line.npos;
+}
+
+input_look utf8_hint::feed(const unsigned char* bytes, std::size_t size) {
   const unsigned char* end = bytes + size;
   while (!done_ && bytes != end) {
     const unsigned char* stop =
@@ -112,29 +146,43 @@ bool utf8_hint::feed(const unsigned char* bytes, std::size_t size) {
     const std::size_t n = std::min(room, static_cast<std::size_t>(stop - bytes));
     line_.append(reinterpret_cast<const char*>(bytes), n);
     non_ascii_ |= std::any_of(bytes, bytes + n, [](unsigned char c) { return c >= 0x80; });
-    if (stop == end) return false;
+    escape_ |= std::find(bytes, bytes + n, 0x1B) != bytes + n;
+    if (stop == end) return input_look::shift_jis;
     if (*stop == 0x1A) return finish();
     if (non_ascii_) return judge();
+    if (escape_) {
+      const input_look look = judge();
+      if (look != input_look::shift_jis) return look;
+      done_ = escape_ = false;
+    }
     line_.clear();
     bytes = stop + 1;
   }
-  return false;
+  return input_look::shift_jis;
 }
 
-bool utf8_hint::finish() {
-  if (done_) return false;
+input_look utf8_hint::finish() {
+  if (done_) return input_look::shift_jis;
   done_ = true;
-  return non_ascii_ && judge();
+  return non_ascii_ || escape_ ? judge() : input_look::shift_jis;
 }
 
-bool utf8_hint::judge() {
+input_look utf8_hint::judge() {
   done_ = true;
   const auto* bytes = reinterpret_cast<const unsigned char*>(line_.data());
-  const bool utf8 = is_utf8_prefix(bytes, line_.size(), line_.size() == max_line_bytes);
-  const bool shift_jis =
-      is_plausible_shift_jis(bytes, line_.size()) && !is_japanese_utf8(bytes, line_.size());
+  const std::size_t size = line_.size();
+  const bool cut_off = size == max_line_bytes;
+  input_look look = input_look::shift_jis;
+  if (is_iso_2022_jp_text(bytes, size)) {
+    look = input_look::iso_2022_jp;
+  } else if (is_utf8_prefix(bytes, size, cut_off)) {
+    const bool shift_jis = is_plausible_shift_jis(bytes, size) && !is_japanese_utf8(bytes, size);
+    if (!shift_jis) look = input_look::utf8;
+  } else if (is_euc_jp_text(bytes, size, cut_off)) {
+    look = input_look::euc_jp;
+  }
   line_ = std::string();
-  return utf8 && !shift_jis;
+  return look;
 }
 
 #if !SNIPT_CP932_TABLE
@@ -190,6 +238,16 @@ int utf8_decoder::convert(const char*& in, std::size_t& in_left, std::string& ou
 }
 #endif
 
+void utf8_decoder::append_missing(char32_t code_point, std::string& out,
+                                  const on_missing& missing) const {
+  if (const std::optional<std::string_view> text = fold_for_cp932(code_point)) {
+    out += *text;
+  } else {
+    out += geta_mark;
+    missing(line_, code_point);
+  }
+}
+
 void utf8_decoder::count_lines(const unsigned char* from, const unsigned char* to) {
   line_ += static_cast<std::uint64_t>(std::count(from, to, '\n'));
 }
@@ -209,10 +267,7 @@ bool utf8_decoder::decode(const unsigned char* bytes, std::size_t size, std::str
     const char* in = reinterpret_cast<const char*>(held_);
     std::size_t left = held_size_;
     held_size_ = 0;
-    if (convert(in, left, out) != 0) {
-      out += geta_mark;
-      missing(line_, s.code_point);
-    }
+    if (convert(in, left, out) != 0) append_missing(s.code_point, out, missing);
   }
   const char* in = reinterpret_cast<const char*>(bytes);
   std::size_t left = static_cast<std::size_t>(end - bytes);
@@ -231,8 +286,7 @@ bool utf8_decoder::decode(const unsigned char* bytes, std::size_t size, std::str
     }
     if (s.length == 0) return false;
     // Valid UTF-8 that iconv stopped at has no CP932 form.
-    out += geta_mark;
-    missing(line_, s.code_point);
+    append_missing(s.code_point, out, missing);
     in += s.length;
     left -= s.length;
   }

@@ -38,25 +38,43 @@ bool is_plausible_shift_jis(const unsigned char* bytes, std::size_t size);
 // pairs would have to fall into UTF-8's three-byte pattern throughout.
 bool is_japanese_utf8(const unsigned char* bytes, std::size_t size);
 
+// Whether the bytes of one line are EUC-JP with at least one double-byte
+// character, a sequence cut off at the end allowed when cut_off says the
+// bytes stop short of the line's end. Shift-JIS text practically never
+// reads so, as its kana and most of its kanji open with 0x81 to 0x9F.
+bool is_euc_jp_text(const unsigned char* bytes, std::size_t size, bool cut_off);
+
+// Whether the bytes of one line switch to JIS X 0208 the way ISO-2022-JP
+// does, by the escape sequences ESC $ @ and ESC $ B, and are all ASCII.
+bool is_iso_2022_jp_text(const unsigned char* bytes, std::size_t size);
+
+// What Shift-JIS input looks like instead, judged by its first line beyond
+// ASCII (or with an escape sequence of ISO-2022-JP).
+enum class input_look { shift_jis, utf8, euc_jp, iso_2022_jp };
+
 // Watches the input, as read, for the first line that holds a byte beyond
-// ASCII, and says once whether that line is UTF-8 that is no plausible
-// Shift-JIS: UTF-8 whose bytes do not read as Shift-JIS, or that is UTF-8 of
-// Japanese text. Judges at most the line's first max_line_bytes.
+// ASCII or an escape byte, and says once whether that line is in another
+// encoding: UTF-8 that is no plausible Shift-JIS (UTF-8 whose bytes do not
+// read as Shift-JIS, or that is UTF-8 of Japanese text), EUC-JP or
+// ISO-2022-JP. Judges at most the line's first max_line_bytes; a line with
+// escape bytes that is not ISO-2022-JP is passed over like ASCII.
 class utf8_hint {
  public:
   static constexpr std::size_t max_line_bytes = 4096;
 
-  // Takes the next piece of input; true once, when the line judged is UTF-8.
-  bool feed(const unsigned char* bytes, std::size_t size);
+  // Takes the next piece of input; once, when the line judged is in another
+  // encoding, that encoding.
+  input_look feed(const unsigned char* bytes, std::size_t size);
   // At the end of input: the same for a last line without a line feed.
-  bool finish();
+  input_look finish();
   bool done() const { return done_; }
 
  private:
-  bool judge();
+  input_look judge();
 
   std::string line_;
   bool non_ascii_ = false;
+  bool escape_ = false;
   bool done_ = false;
 };
 
@@ -82,7 +100,8 @@ class utf8_decoder {
   bool ready() const;
 
   // Appends the CP932 text of the bytes to out (at most size + 4 bytes),
-  // a character without a CP932 form as the geta mark. False at bytes that
+  // a character without a CP932 form as what it reads as (fold_for_cp932)
+  // or else as the geta mark. False at bytes that
   // are not UTF-8, with what came before them appended; line() then says
   // where they stand.
   bool decode(const unsigned char* bytes, std::size_t size, std::string& out,
@@ -97,6 +116,8 @@ class utf8_decoder {
   // returns the iconv error, 0 when all are converted.
   int convert(const char*& in, std::size_t& in_left, std::string& out);
   void count_lines(const unsigned char* from, const unsigned char* to);
+  // A character without a CP932 form: what it reads as, or the geta mark.
+  void append_missing(char32_t code_point, std::string& out, const on_missing& missing) const;
 
 #if !SNIPT_CP932_TABLE
   void* cd_;  // the iconv converter

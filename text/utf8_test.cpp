@@ -77,7 +77,7 @@ decoding decode_in_pieces(const std::string& utf8, std::size_t piece) {
 TEST(Utf8Decoder, GivesWhatIconvGivesInPiecesOfAnySize) {
   const std::string text = "line ends\r\nCtrl-Z \x1a and NUL " + std::string(1, '\0') +
                            " stay\n～—∥－ ¥ ｶﾅ 漢字かなカナ、。\n" +
-                           test::read_file(SNIPT_SOURCE_DIR "/README.md");
+                           test::run_command("zcat /usr/share/man/ja/man1/ls.1.gz", "").out;
   const std::string expected = cp932(text);
   ASSERT_FALSE(expected.empty());
   for (std::size_t piece : {1u, 2u, 3u, 5u, 4096u}) {
@@ -99,9 +99,17 @@ TEST(Utf8Decoder, DrawsTheGetaMarkForWhatCp932LacksAndStopsAtWhatIsNotUtf8) {
   } cases[] = {
       {"an emoji", "a\n\xF0\x9F\x98\x80z\n", "a\n\x81\xACz\n", {"2:128512"}, true, 3},
       {"two on a line and one on the next",
-       "\xC3\xA9\xC3\xA9\n\xE2\x82\xAC",
+       "\xE2\x82\xAC\xE2\x82\xAC\n\xC6\x8F",
        "\x81\xAC\x81\xAC\n\x81\xAC",
-       {"1:233", "1:233", "2:8364"},
+       {"1:8364", "1:8364", "2:399"},
+       true,
+       2},
+      {"spaces, invisible marks and letters with diacritics read as ASCII",
+       "\xEF\xBB\xBFNo\xC2\xA0\xC2\xADpe\xE2\x80\x83\xC3\xA9\xC3\x9F\xC5\x92\xE2\x9D\xA4\xEF\xB8"
+       "\x8F\n",
+       "No pe ess"
+       "OE\x81\xAC\n",
+       {"1:10084"},
        true,
        2},
       {"a byte no sequence has", "ok\n\n\xFF rest", "ok\n\n", {}, false, 3},
@@ -121,33 +129,50 @@ TEST(Utf8Decoder, DrawsTheGetaMarkForWhatCp932LacksAndStopsAtWhatIsNotUtf8) {
 
 TEST(Utf8Hint, JudgesTheFirstLineBeyondAsciiOnly) {
   const std::string japanese = "名前";
+  const std::string euc = test::run_command("iconv -f UTF-8 -t EUC-JP", japanese).out;
+  // The cut-off falls inside the second kanji.
+  const std::string long_ascii(utf8_hint::max_line_bytes - 4, 'a');
+  using enum input_look;
   const struct {
     const char* name;
     std::string input;
-    bool hint;
+    input_look look;
   } cases[] = {
-      {"a short line of UTF-8 Japanese", ".SH " + japanese + "\n", true},
-      {"UTF-8 after ASCII lines", "abc\n\ndef\n" + japanese + "\n", true},
-      {"UTF-8 that is not Shift-JIS", "caf\xC3\xA9 \xC3\xA0 \xE2\x80\x94\n", true},
-      {"the same in Shift-JIS", test::shift_jis(".SH " + japanese + "\n"), false},
-      {"real Shift-JIS text", test::example_text(), false},
-      {"ASCII only", "abc\ndef\n", false},
-      {"UTF-8 that reads as half-width kana", "caf\xC3\xA9\n", false},
-      {"Shift-JIS first, UTF-8 after", test::shift_jis("名前\n") + japanese + "\n", false},
-      {"UTF-8 in a last line without LF", "abc\n" + japanese, true},
-      {"UTF-8 after a Ctrl-Z", "abc\x1a" + japanese + "\n", false},
-      {"bytes that are neither", "\xFF\xFE\n", false},
+      {"a short line of UTF-8 Japanese", ".SH " + japanese + "\n", utf8},
+      {"UTF-8 after ASCII lines", "abc\n\ndef\n" + japanese + "\n", utf8},
+      {"UTF-8 that is not Shift-JIS", "caf\xC3\xA9 \xC3\xA0 \xE2\x80\x94\n", utf8},
+      {"the same in Shift-JIS", test::shift_jis(".SH " + japanese + "\n"), shift_jis},
+      {"real Shift-JIS text", test::example_text(), shift_jis},
+      {"ASCII only", "abc\ndef\n", shift_jis},
+      {"UTF-8 that reads as half-width kana", "caf\xC3\xA9\n", shift_jis},
+      {"UTF-8 that reads as kana and a pair of row 13",
+       "\xC3\x87"
+       "A\n",
+       shift_jis},
+      {"Shift-JIS first, UTF-8 after", test::shift_jis("名前\n") + japanese + "\n", shift_jis},
+      {"UTF-8 in a last line without LF", "abc\n" + japanese, utf8},
+      {"UTF-8 after a Ctrl-Z", "abc\x1a" + japanese + "\n", shift_jis},
+      {"bytes that are neither", "\xFF\xFE\n", shift_jis},
+      {"only the line's first bytes are judged", long_ascii + japanese + "\xFF\n", utf8},
+      {"EUC-JP", "abc\n" + euc + " (" + euc + ")\n", euc_jp},
+      {"EUC-JP in a last line without LF", euc, euc_jp},
+      {"ISO-2022-JP", "abc\n\x1b$B$3$s\x1b(B\n", iso_2022_jp},
+      {"escape sequences of a terminal", "\x1b[1mbold\x1b[0m\n" + japanese + "\n", utf8},
   };
   for (const auto& c : cases) {
     for (std::size_t piece : {1u, 3u, 4096u}) {
       utf8_hint hint;
-      int hints = 0;
+      std::vector<input_look> looks;
+      auto take = [&looks](input_look look) {
+        if (look != shift_jis) looks.push_back(look);
+      };
       for (std::size_t at = 0; at < c.input.size(); at += piece) {
         const std::string p = c.input.substr(at, piece);
-        hints += hint.feed(bytes_of(p), p.size());
+        take(hint.feed(bytes_of(p), p.size()));
       }
-      hints += hint.finish();
-      EXPECT_EQ(hints, c.hint ? 1 : 0) << c.name << ", pieces of " << piece;
+      take(hint.finish());
+      EXPECT_EQ(looks, c.look == shift_jis ? std::vector<input_look>{} : std::vector{c.look})
+          << c.name << ", pieces of " << piece;
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/build_settings.h"
+#include "driver/document.h"
 #include "test/support/memory_output.h"
 
 namespace snipt {
@@ -22,11 +23,12 @@ using read_sizes = std::function<std::size_t(std::size_t at)>;
 // the given sizes, also after a Ctrl-Z. One memory_output serves any number
 // of documents in turn.
 std::string render_document(memory_output& out, const build_settings& settings, std::uint16_t seed,
-                            std::string_view input, const read_sizes& reads);
+                            std::string_view input, const read_sizes& reads,
+                            const document_choices& choices = {});
 
 // The same with a fresh buffer and the input in one read.
 std::string render_document(const build_settings& settings, std::uint16_t seed,
-                            std::string_view input);
+                            std::string_view input, const document_choices& choices = {});
 
 }  // namespace snipt
 
