@@ -897,10 +897,17 @@ check_replacing() {
   expect_equal "symbolic link: left beside the target" "" "$(hidden "$work/real")"
   # Outputs that are no regular file are written as streams.
   mkfifo "$work/fifo.pdf"
-  cat "$work/fifo.pdf" > "$work/from-fifo.pdf" &
+  { cat "$work/fifo.pdf" > "$work/from-fifo.pdf"; : > "$work/fifo.read"; } &
   reader=$!
   expect_run "a FIFO" 0 "" "$render" -o "$work/fifo.pdf" "$work/doc.ps"
   [ -p "$work/fifo.pdf" ] || { fail "a FIFO: it was replaced"; kill "$reader"; }
+  # A run that failed before it opened the FIFO leaves the reader waiting
+  # for a writer: writers that open and close it at once end the wait,
+  # whenever the reader comes to open it.
+  while [ -p "$work/fifo.pdf" ] && [ ! -e "$work/fifo.read" ]; do
+    exec 3<> "$work/fifo.pdf"
+    exec 3>&-
+  done
   wait "$reader" || true
   expect_equal "a FIFO: pages read from it" 2 "$(pages "$work/from-fifo.pdf")"
   expect_run "/dev/stdout" 0 "" sh -c 'exec "$0" -o /dev/stdout "$1" > "$2"' "$render" \
