@@ -64,6 +64,9 @@ struct geometry {
   std::int64_t far_edge;
   // Past this coordinate along the line a point is off the paper.
   double paper_end;
+  // Its whole part: a whole coordinate lies past paper_end exactly when it
+  // lies past this, which spares every glyph a conversion to double.
+  std::int64_t paper_end_whole;
   // A glyph's patch is centred half its size along the line from the pen,
   // jittered by two draws: first in y, then in x.
   jitter y_jitter;
@@ -139,6 +142,7 @@ constexpr geometry geometry_of(const build_settings& settings, const paper& shee
             .along = {1, 0},
             .far_edge = far_edge,
             .paper_end = width,
+            .paper_end_whole = static_cast<std::int64_t>(width),
             .y_jitter = across,
             .x_jitter = jitter(4, 1, 0),
             .small_glyph_start = "-5 -3.8",
@@ -153,6 +157,7 @@ constexpr geometry geometry_of(const build_settings& settings, const paper& shee
           .along = {0, -1},
           .far_edge = far_edge,
           .paper_end = 0,
+          .paper_end_whole = 0,
           .y_jitter = jitter(4, -1, 0),
           .x_jitter = across,
           .small_glyph_start = "0 5",

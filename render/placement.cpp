@@ -111,8 +111,8 @@ void place_glyph(glyph_writer& w, std::uint16_t code) {
   // Past the paper's end by more than the patch's reach, a patch lies off
   // it whole; nearer, its corners tell.
   const std::int64_t centre_along = geo.along.x * x + geo.along.y * y;
-  if (static_cast<double>(centre_along) > geo.paper_end) [[unlikely]] {
-    w.ran_off += static_cast<double>(centre_along - size.reach) > geo.paper_end ||
+  if (centre_along > geo.paper_end_whole) [[unlikely]] {
+    w.ran_off += centre_along - size.reach > geo.paper_end_whole ||
                  lies_past_paper(geo, centre_along, tilt, random, size.index);
   }
   out.reserve(max_fragment_bytes);
