@@ -2,11 +2,13 @@
 #include "snipt_render/render_plan.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -163,6 +165,7 @@ class render_run {
   std::variant<std::vector<chosen_font>, std::string> find_fonts();
   std::optional<failure> read_start(int input, first_read& start);
   std::optional<failure> place(const std::vector<std::string>& made);
+  std::optional<failure> open_stream_output(int& fd);
   std::optional<failure> copy_out(const std::string& file, int fd, const std::string& name);
   supervision watched() const;
   std::optional<failure> ended(const supervision_result& ran, const std::string& child);
@@ -262,6 +265,31 @@ std::variant<std::vector<chosen_font>, std::string> render_run::find_fonts() {
   return chosen;
 }
 
+// Opens the output that is no regular file, in `fd`, or leaves it -1 when
+// a signal came. Nothing tells a writer that a FIFO has got its reader, so
+// the open is tried again every few milliseconds until it has one, within
+// the deadline.
+std::optional<failure> render_run::open_stream_output(int& fd) {
+  for (;;) {
+    fd = open(opts_.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return std::nullopt;
+    }
+    if (errno != ENXIO)
+      return failure{1, "cannot write " + opts_.output + ": " + std::strerror(errno)};
+    std::int64_t wait_ms = 20;
+    if (deadline_ms_ >= 0) {
+      const std::int64_t left = deadline_ms_ - monotonic_ms();
+      if (left <= 0) return timed_out(source_, *opts_.timeout_seconds);
+      wait_ms = std::min(wait_ms, left);
+    }
+    pollfd signal_pipe = {signal_fd_, POLLIN, 0};
+    poll(&signal_pipe, 1, static_cast<int>(wait_ms));
+    if (context_.pending_signal() != 0) return std::nullopt;
+  }
+}
+
 // Writes the file to the descriptor, blocking or not, within the deadline.
 std::optional<failure> render_run::copy_out(const std::string& file, int fd,
                                             const std::string& name) {
@@ -289,10 +317,9 @@ std::optional<failure> render_run::place(const std::vector<std::string>& made) {
       return copy_out(pdf, stream_fd_,
                       stream_fd_ == STDOUT_FILENO ? "standard output" : opts_.output);
     if (stream_) {
-      // A FIFO is opened when it has a reader; a signal ends the wait,
-      // which place_made tells.
-      int fd = open(opts_.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-      if (fd < 0) return failure{1, "cannot write " + opts_.output + ": " + std::strerror(errno)};
+      int fd = -1;
+      if (auto problem = open_stream_output(fd)) return problem;
+      if (fd < 0) return std::nullopt;  // a signal, which place_made tells
       auto problem = copy_out(pdf, fd, opts_.output);
       if (close(fd) != 0 && !problem)
         return failure{1, "cannot write " + opts_.output + ": " + std::strerror(errno)};

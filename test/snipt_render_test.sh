@@ -1234,11 +1234,13 @@ gs: \033[2J' "$render" -o "$work/forged.pdf" "$work/forger.ps"
 }
 
 # --timeout holds over the whole run: the wait for the first bytes, for a
-# writer of a FIFO, and the spooling of a document for -j.
+# writer of a FIFO, the spooling of a document for -j and the wait for a
+# FIFO output's reader.
 check_deadline() {
   need gs ghostscript
-  mkfifo "$work/no-writer" "$work/silent" "$work/header"
+  mkfifo "$work/no-writer" "$work/silent" "$work/header" "$work/no-reader"
   mkdir "$work/png"
+  "$snipt" < "$sample" > "$work/doc.ps"
   # Writers held open here, that write no more than a document's start.
   exec 8<> "$work/silent" 9<> "$work/header"
   "$snipt" < "$sample" | head -c 2000 >&9
@@ -1250,6 +1252,7 @@ check_deadline() {
 no first bytes;standard input;-o $work/out.pdf;$work/silent
 a FIFO with no writer;$work/no-writer;-o $work/out.pdf $work/no-writer;/dev/null
 spooling for -j;standard input;-j 2 -o $work/png/out.png;$work/header
+a FIFO output with no reader;standard input;-o $work/no-reader;$work/doc.ps
 EOF_CASES
   exec 8<&- 9<&-
 }
