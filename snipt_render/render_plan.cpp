@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "snipt_render/gs_status.h"
 #include "snipt_render/page_runs.h"
 #include "snipt_render/pdf_actions.h"
+#include "snipt_render/png_encode.h"
 #include "snipt_render/publish.h"
 #include "snipt_render/render.h"
 #include "snipt_render/share_files.h"
@@ -172,6 +174,9 @@ class render_run {
                                     const std::optional<std::string>& pdftocairo);
   std::optional<failure> render_pages(const work_directory& work, const std::string& gs_program,
                                       int input, const first_read& start);
+  // The raw pages gs left in the directories encoded as PNG pages beside
+  // them, when gs made raw pages.
+  std::optional<failure> encode_pages(const std::vector<std::string>& directories);
   std::optional<failure> convert_to_svg(const work_directory& work, const std::string& pdftocairo,
                                         std::uint64_t pages);
   // The pages after the checks of their number, or the PDF, put in place;
@@ -474,6 +479,10 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   if (auto problem = ended(ran, "gs")) return problem;
   if (signal_ != 0) return std::nullopt;
   if (ran.failed) return gs_failed(workers[*ran.failed].directory);
+  std::vector<std::string> directories;
+  for (const child_job& w : workers) directories.push_back(w.directory);
+  if (auto problem = encode_pages(directories)) return problem;
+  if (signal_ != 0) return std::nullopt;
 
   // Page n of worker k is the page after those of the workers before it.
   std::vector<std::string> made;
@@ -487,6 +496,31 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
       made.push_back(page_file(w.directory, n, output_kind::png));
   }
   return place_pages(made);
+}
+
+std::optional<failure> render_run::encode_pages(const std::vector<std::string>& directories) {
+  if (opts_.transparent) return std::nullopt;
+  std::vector<raw_page> pages;
+  for (const std::string& directory : directories) {
+    std::uint64_t count = count_raw_pages(directory);
+    for (std::uint64_t n = 1; n <= count; ++n)
+      pages.push_back({raw_page_file(directory, n), page_file(directory, n, output_kind::png)});
+  }
+  std::atomic<bool> timed_out_now{false};
+  auto stop = [this, &timed_out_now] {
+    if (context_.pending_signal() != 0) return true;
+    if (deadline_ms_ >= 0 && monotonic_ms() >= deadline_ms_) timed_out_now = true;
+    return timed_out_now.load();
+  };
+  auto problem = encode_png_pages(pages, opts_.dpi, jobs_, stop);
+  if (int pending = context_.pending_signal(); pending != 0) {
+    signal_ = pending;
+    return std::nullopt;
+  }
+  if (timed_out_now) return timed_out(source_, *opts_.timeout_seconds);
+  if (!problem) return std::nullopt;
+  if (nearly_full(directories.front())) return no_space_for_work(parent_);
+  return could_not_render(source_);
 }
 
 // SVG pages made from the PDF in the work directory, a pdftocairo process
@@ -670,6 +704,10 @@ std::optional<failure> render_run::render_one(const work_directory& work,
   if (scan.promises_trailer() && !scan.ends_with_trailer()) return incomplete_document();
   const child_state& state = ran.states.front();
   if (ran.failed) return gs_failed(directory);
+  if (made == output_kind::png) {
+    if (auto problem = encode_pages({directory})) return problem;
+    if (signal_ != 0) return std::nullopt;
+  }
   // The pages are counted in what gs made; pdfwrite makes a blank page of
   // a document without one, which only its count tells.
   std::uint64_t pages =
