@@ -147,11 +147,13 @@ std::optional<std::string> sfnt_problem(const read_at& read, std::uint64_t offse
   if (encoding != 1 && encoding != 10)
     return kind_needed("a Windows character map of an encoding other than Unicode");
 
-  std::uint64_t table_at = *cmap_at + u32(records, 8 * *chosen + 4);
+  std::uint64_t table_offset = u32(records, 8 * *chosen + 4);
+  std::uint64_t table_at = *cmap_at + table_offset;
   std::string start = read_exactly(read, table_at, 8);
   std::uint32_t format = u16(start, 0);
   std::uint32_t size = format >= 8 ? u32(start, 4) : u16(start, 2);
-  if (size > largest_subtable || size > cmap_size) throw cut_short{};
+  // A subtable ends inside its cmap table, whatever follows it in the file.
+  if (size > largest_subtable || table_offset + size > cmap_size) throw cut_short{};
   std::string table = read_exactly(read, table_at, size);
   for (std::uint32_t c : japanese_probes)
     if (glyph_of(table, c) == 0)

@@ -123,6 +123,13 @@ std::vector<std::uint32_t> japanese_array(std::uint32_t last) {
 }
 
 const std::string japanese4 = format4({{0x3042, 0x3042, 1}, {0x6F22, 0x6F22, 2}});
+
+// A format 4 subtable whose length field claims `extra` bytes more.
+std::string claiming_more(std::string subtable, std::uint32_t extra) {
+  std::uint32_t length = (std::uint32_t{static_cast<unsigned char>(subtable[2])} << 8) +
+                         static_cast<unsigned char>(subtable[3]) + extra;
+  return subtable.replace(2, 2, be(length, 2));
+}
 const std::string latin4 = format4({{0x41, 0x5A, 1}});
 
 std::vector<table> truetype(const std::string& character_map) {
@@ -204,6 +211,8 @@ TEST(FontProblem, TakesTrueTypeWithAJapaneseUnicodeMapOnly) {
        "no TrueType outlines (no glyf table)" + works},
       {"no character map", sfnt(one, {{"glyf", "x"}}), 0,
        "no character map (no cmap table)" + works},
+      {"a subtable longer than its cmap table, the file's next table after it",
+       sfnt(one, truetype(cmap({{3, 1, claiming_more(japanese4, 4)}}))), 0, "damaged or cut short"},
       {"not a font", "%!PS-AdobeFont-1.0: Nimbus", 0, "not a TrueType font" + works},
       {"empty", "", 0, "damaged or cut short"},
       {"a collection's second font", collection({latin_at, japanese_at}), 1, std::nullopt},

@@ -14,6 +14,9 @@
 namespace snipt_render {
 namespace {
 
+// The file in a directory that says its lock was taken.
+constexpr const char* held_mark = ".held";
+
 // Names in a directory that others may write are reached only through
 // descriptors opened without following links: a leftover swapped for a
 // link to someone's files must not lead the removal there.
@@ -47,8 +50,11 @@ void remove_leftovers(const std::string& parent, const std::string& prefix) {
     if (!name.starts_with(prefix + ".")) continue;
     int fd = open_directory_at(parent_fd, name);
     if (fd < 0) continue;
+    // The mark is made only once the lock is held: a directory without it
+    // may be a living run's that has not locked it yet.
     struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(fd, held_mark, &st, AT_SYMLINK_NOFOLLOW) == 0)
       remove_entry(parent_fd, name);
     close(fd);
   }
@@ -95,7 +101,11 @@ bool own_directory::make(const std::string& parent, const std::string& prefix) {
   path_ = real != nullptr ? real : name;
   std::free(real);
   lock_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (lock_ < 0 || flock(lock_, LOCK_EX) != 0) {
+  int mark = -1;
+  if (lock_ >= 0 && flock(lock_, LOCK_EX) == 0)
+    mark = openat(lock_, held_mark, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (mark >= 0) close(mark);
+  if (mark < 0) {
     int error = errno;
     remove();
     errno = error;

@@ -1,7 +1,7 @@
 // Directories of one run's own, each locked from the moment it is made
-// until the run ends or dies: one of their names that nobody holds is what
-// a run killed outright (SIGKILL) left behind, and the next run that makes
-// one beside it removes it.
+// until the run ends or dies, and marked as locked: one of their names that
+// is marked and that nobody holds is what a run killed outright (SIGKILL)
+// left behind, and the next run that makes one beside it removes it.
 #ifndef SNIPT_SNIPT_RENDER_OWN_DIRECTORY_H_
 #define SNIPT_SNIPT_RENDER_OWN_DIRECTORY_H_
 

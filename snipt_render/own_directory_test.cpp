@@ -22,10 +22,13 @@ TEST(OwnDirectory, RemovesWhatDeadRunsLeftAndNothingElse) {
   ASSERT_NE(mkdtemp(parent.data()), nullptr);
   own_directory living;
   ASSERT_TRUE(living.make(parent, "run"));
-  // What a killed run left: a directory nobody holds, with files in it.
+  // What a killed run left: a marked directory nobody holds, with files in
+  // it; and one not marked yet, which a run may be about to lock.
   ASSERT_EQ(mkdir((parent + "/run.dead").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((parent + "/run.dead/sub").c_str(), 0700), 0);
+  std::ofstream(parent + "/run.dead/.held");
   std::ofstream(parent + "/run.dead/sub/page.png") << "x";
+  ASSERT_EQ(mkdir((parent + "/run.unmarked").c_str(), 0700), 0);
   // A link under the same name leads nowhere: what it points to stays.
   ASSERT_EQ(mkdir((parent + "/kept").c_str(), 0700), 0);
   std::ofstream(parent + "/kept/file") << "x";
@@ -39,6 +42,7 @@ TEST(OwnDirectory, RemovesWhatDeadRunsLeftAndNothingElse) {
   EXPECT_TRUE(exists(parent + "/kept/file"));
   EXPECT_TRUE(exists(parent + "/run.link"));
   EXPECT_TRUE(exists(parent + "/other.dead"));
+  EXPECT_TRUE(exists(parent + "/run.unmarked"));
 
   std::string made = next.path();
   next.remove();

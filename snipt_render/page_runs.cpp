@@ -24,35 +24,16 @@ bool could_become(std::string_view head, std::string_view key) {
 // The longest line of a page snipt writes, with room to spare.
 constexpr std::size_t longest_frame_line = 4096;
 
-// The words of a page of snipt and sniptv: the prolog's procedures and the
-// operators it calls directly.
-constexpr std::string_view page_words[] = {
-    "add", "arc",   "chp", "clip", "clippath", "cp",        "div", "dup",  "fill", "for",
-    "gr",  "gs",    "ln",  "lw",   "mv",       "np",        "p",   "rl",   "rm",   "rotate",
-    "s",   "scale", "sf",  "sg",   "st",       "landscape", "tr",  "true", "{",    "}"};
-constexpr std::string_view font_names[] = {"/Ryumin-Light-H", "/Ryumin-Light-V",
-                                           "/GothicBBB-Medium-H", "/GothicBBB-Medium-V"};
-
-bool is_number(std::string_view word) {
-  if (word.starts_with('-')) word.remove_prefix(1);
-  if (word.empty()) return false;
-  bool digit = false;
-  for (char c : word) {
-    if (c >= '0' && c <= '9') {
-      digit = true;
-    } else if (c != '.') {
-      return false;
-    }
-  }
-  return digit;
-}
+// Words by which a line could reach past its save and restore: another
+// save or restore, the end of the page, global VM, the page device and the
+// interpreter's parameters, or a name made at run time to reach one of them.
+constexpr std::string_view reaching_words[] = {
+    "save",         "restore",        "showpage",      "copypage",      "erasepage",
+    "setglobal",    "globaldict",     "setpagedevice", "setuserparams", "setsystemparams",
+    "setdevparams", "setvmthreshold", "currentfile",   "cvn",           "cvx",
+    "exec",         "load",           "token",         "run",           "quit"};
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
-bool is_hex_string(std::string_view word) {
-  if (word.size() < 2 || word.front() != '<' || word.back() != '>') return false;
-  return std::all_of(word.begin() + 1, word.end() - 1, is_hex_digit);
-}
 
 // "(ANK:0xHH)", the one literal string of a page: a letter's code.
 bool is_letter_string(std::string_view word) {
@@ -60,21 +41,28 @@ bool is_letter_string(std::string_view word) {
          is_hex_digit(word[8]) && word[9] == ')';
 }
 
-bool is_page_word(std::string_view word) {
-  return is_number(word) || is_hex_string(word) || is_letter_string(word) ||
-         std::find(std::begin(page_words), std::end(page_words), word) != std::end(page_words) ||
-         std::find(std::begin(font_names), std::end(font_names), word) != std::end(font_names);
-}
-
-// Whether each word of the line, to a comment, is a page's.
-bool has_page_words(std::string_view line) {
+// Whether the line, to a comment, keeps to its save and restore: no
+// literal string but a letter's code, which could hide a page comment on a
+// line of its own, and none of the words that reach past.
+bool keeps_to_its_line(std::string_view line) {
   line = line.substr(0, line.find('%'));
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ') ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
     std::size_t start = i;
-    while (i < line.size() && line[i] != ' ') ++i;
-    if (i > start && !is_page_word(line.substr(start, i - start))) return false;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    std::string_view word = line.substr(start, i - start);
+    if (word.empty()) continue;
+    if (is_letter_string(word)) continue;
+    if (word.find_first_of("()\\") != std::string_view::npos) return false;
+    // Procedures and names are read as their words: /load, {exec}.
+    std::size_t from = word.find_first_not_of("/{}[]<>");
+    std::size_t to = word.find_last_not_of("/{}[]<>");
+    if (from == std::string_view::npos) continue;
+    std::string_view name = word.substr(from, to - from + 1);
+    if (std::find(std::begin(reaching_words), std::end(reaching_words), name) !=
+        std::end(reaching_words))
+      return false;
   }
   return true;
 }
@@ -120,8 +108,7 @@ std::optional<frame_check::state> frame_check::after(std::string_view line) {
       return std::nullopt;
     case state::in_line:
       if (line == "restore") return state::page_top;
-      if (line == "save" || line == "showpage" || line.starts_with("%%") || !has_page_words(line))
-        return std::nullopt;
+      if (line.starts_with("%%") || !keeps_to_its_line(line)) return std::nullopt;
       return state::in_line;
     case state::trailer:
       if (line == "%%Pages: " + std::to_string(pages_)) return state::pages_counted;

@@ -70,11 +70,11 @@ class page_scan {
 // Whether a document given a piece at a time has snipt's exact frame, so
 // that its pages can be rendered apart: after the prolog, each page is
 // "%%Page: ? N" (N counting from 1), "landscape" or not, lines of glyphs,
-// each between "save" and "restore" and of only the words snipt and sniptv
-// write there, then "showpage"; the document ends with "%%Trailer",
-// "%%Pages: N" and "%%EOF", N the pages. No literal string can hide a page
-// comment, no page can leave anything behind for the next, and nothing
-// follows the trailer.
+// each between "save" and "restore", then "showpage"; the document ends
+// with "%%Trailer", "%%Pages: N" and "%%EOF", N the pages. A line of
+// glyphs holds no literal string but a letter's code, which could hide a
+// page comment, and no word that reaches past its restore (global VM, the
+// page device, another save); nothing follows the trailer.
 class frame_check {
  public:
   void add(std::string_view bytes);

@@ -143,10 +143,17 @@ TEST(FrameCheck, TellsSniptsFrameFromLookalikes) {
        "%!PS\n%%Page: ? 1\nsave\n<3b28> s\nrestore\nshowpage\n"
        "%%Trailer\n%%Pages: 1\n%%EOF\n",
        true},
-      {"state kept for the next page", framed("/x 1 def", trailer), false},
+      {"a procedure, an error", framed("{ } loop nosuchoperator", trailer), true},
       {"a global change", framed("true setglobal", trailer), false},
+      {"a name made at run time", framed("<736176> {cvn} exec", trailer), false},
+      {"another save", framed("1 save pop", trailer), false},
+      {"the page device", framed("<< >> /setpagedevice load", trailer), false},
       {"a page comment in a string", framed("(\r\n%%Page: ? 2\r\n) pop", trailer), false},
       {"a string of another form", framed("(ANK:0x4) p", trailer), false},
+      {"state kept between lines",
+       "%!PS\n%%Page: ? 1\n/s { pop } def\nsave\nrestore\nshowpage\n"
+       "%%Trailer\n%%Pages: 1\n%%EOF\n",
+       false},
       {"a line outside save and restore",
        "%!PS\n%%Page: ? 1\n<3b28> s\nshowpage\n"
        "%%Trailer\n%%Pages: 1\n%%EOF\n",

@@ -98,7 +98,7 @@ placement_error write_error(const std::string& target, int error) {
 // One file on its way: staged, then put in place.
 struct move {
   std::string target;  // the real file replaced
-  std::string staged;  // the new content, beside it
+  std::string staged;  // the new content, in the hidden directory beside it
   std::string backup;  // a second name of the file replaced, if there was one
   bool placed = false;
 };

@@ -292,6 +292,8 @@ std::optional<failure> render_run::place(const std::vector<std::string>& made) {
       return copy_out(pdf, stream_fd_,
                       stream_fd_ == STDOUT_FILENO ? "standard output" : opts_.output);
     if (stream_) {
+      // A FIFO is opened when it has a reader; a signal ends the wait,
+      // which place_made tells.
       int fd = open(opts_.output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
       if (fd < 0) return failure{1, "cannot write " + opts_.output + ": " + std::strerror(errno)};
       auto problem = copy_out(pdf, fd, opts_.output);

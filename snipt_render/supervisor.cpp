@@ -136,6 +136,7 @@ class supervisor {
   void read_watch();
   void read_stream();
   void write_sink();
+  void drain(int& fd, const std::function<void(std::string_view)>& take);
   void read_status(std::size_t i);
   void take_status_line(std::size_t i, std::string_view line);
   void read_messages(std::size_t i, bool at_exit);
@@ -358,15 +359,20 @@ void supervisor::write_sink() {
   }
 }
 
+// Reads what the pipe `fd` holds now, closing it at its end.
+void supervisor::drain(int& fd, const std::function<void(std::string_view)>& take) {
+  for (;;) {
+    ssize_t n = read(fd, buffer_.data(), buffer_.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) close_fd(fd);
+    if (n <= 0) return;
+    take(std::string_view(buffer_.data(), static_cast<std::size_t>(n)));
+  }
+}
+
 void supervisor::read_status(std::size_t i) {
   running_child& c = *children_[i];
-  for (;;) {
-    ssize_t n = read(c.status, buffer_.data(), buffer_.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) close_fd(c.status);
-    if (n <= 0) break;
-    c.lines.add(std::string_view(buffer_.data(), static_cast<std::size_t>(n)));
-  }
+  drain(c.status, [&c](std::string_view bytes) { c.lines.add(bytes); });
   // A line may stop the run, and the child with it.
   while (auto line = c.lines.next())
     if (running(i) && result_.end == run_end::finished) take_status_line(i, *line);
@@ -416,35 +422,26 @@ void supervisor::pass_message(std::size_t i, std::string_view line) {
 
 void supervisor::read_messages(std::size_t i, bool at_exit) {
   running_child& c = *children_[i];
-  for (;;) {
-    ssize_t n = read(c.error, buffer_.data(), buffer_.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) close_fd(c.error);
-    if (n <= 0) break;
-    for (char ch : std::string_view(buffer_.data(), static_cast<std::size_t>(n))) {
+  drain(c.error, [this, i, &c](std::string_view bytes) {
+    for (char ch : bytes) {
       if (ch != '\n') c.message += ch;
       if (ch == '\n' || c.message.size() == longest_message) {
         pass_message(i, c.message);
         c.message.clear();
       }
     }
-  }
+  });
   if (at_exit && !c.message.empty()) pass_message(i, c.message);
 }
 
 void supervisor::read_output(std::size_t i) {
-  running_child& c = *children_[i];
   std::string& kept = result_.states[i].output;
-  for (;;) {
-    ssize_t n = read(c.output, buffer_.data(), buffer_.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) close_fd(c.output);
-    if (n <= 0) break;
-    // Read to the end and keep only the start, so that the child never
-    // blocks on a full pipe.
+  // Read to the end and keep only the start, so that the child never
+  // blocks on a full pipe.
+  drain(children_[i]->output, [&kept](std::string_view bytes) {
     std::size_t room = output_limit - std::min(output_limit, kept.size());
-    kept.append(buffer_.data(), std::min(room, static_cast<std::size_t>(n)));
-  }
+    kept.append(bytes.substr(0, std::min(room, bytes.size())));
+  });
 }
 
 // The next piece of a child's byte ranges in its pending buffer; false when

@@ -1,5 +1,6 @@
 #include "snipt_render/supervisor.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -25,12 +26,15 @@ child_job shell(const std::string& script) {
   return {.program = "/bin/sh", .args = {"-c", script}, .environment = {"PATH=/usr/bin:/bin"}};
 }
 
-// A child that speaks the status protocol: "ready", then `script`.
-child_job reporting(const std::string& script) {
-  child_job job = shell("echo ready >&3; " + script);
+// A child that speaks the status protocol: its first line is `script`'s.
+child_job speaking(const std::string& script) {
+  child_job job = shell(script);
   job.reports = true;
   return job;
 }
+
+// One that says "ready", then runs `script`.
+child_job reporting(const std::string& script) { return speaking("echo ready >&3; " + script); }
 
 supervision watched() {
   supervision setup;
@@ -134,27 +138,9 @@ TEST(Supervise, FollowsTheStatusProtocol) {
   const status_case cases[] = {
       {"pages then done", reporting("echo 'page 1' >&3; echo 'page 2' >&3; echo 'done 2' >&3"),
        "finished", false, 2},
-      {"exit 0 without ready",
-       [] {
-         child_job job = shell("exit 0");
-         job.reports = true;
-         return job;
-       }(),
-       "finished", true, 0},
-      {"another first line",
-       [] {
-         child_job job = shell("echo 'page 1' >&3; echo ready >&3");
-         job.reports = true;
-         return job;
-       }(),
-       "finished", true, 0},
-      {"missing fonts",
-       [] {
-         child_job job = shell("echo 'missing A B' >&3; sleep 60");
-         job.reports = true;
-         return job;
-       }(),
-       "missing", false, 0},
+      {"exit 0 without ready", speaking("exit 0"), "finished", true, 0},
+      {"another first line", speaking("echo 'page 1' >&3; echo ready >&3"), "finished", true, 0},
+      {"missing fonts", speaking("echo 'missing A B' >&3; sleep 60"), "missing", false, 0},
       {"pages out of order", reporting("echo 'page 2' >&3; echo 'page 1' >&3"), "finished", false,
        1},
       {"a failure after its pages", reporting("echo 'page 1' >&3; exit 2"), "finished", true, 1},
@@ -393,6 +379,36 @@ TEST(Supervise, WritesTheStreamToASinkThatWouldBlock) {
   EXPECT_EQ(ran.sink_error, 0);
   EXPECT_TRUE(ran.stream_ended);
   EXPECT_EQ(received.size(), big.size());
+}
+
+// The descriptors this process has open.
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir) != nullptr) ++n;
+    closedir(dir);
+  }
+  return n;
+}
+
+TEST(Supervise, LeavesNoDescriptorOpen) {
+  std::size_t before = open_descriptors();
+  std::string directory = make_directory();
+  child_job pages = reporting("echo 'page 1' >&3; touch page-1.png; cat; echo oops >&2");
+  pages.input = feed::stream;
+  pages.keep_output = true;
+  pages.pages_directory = directory;
+  int read_end = -1;
+  ASSERT_GE(pipe_with("abc", read_end), 0);
+  supervision setup = watched();
+  setup.stream = read_end;
+  setup.max_pages = 5;
+  setup.at_once = 2;
+  supervision_result ran = supervise({pages, shell("exit 0"), shell("exit 3")}, setup);
+  close(read_end);
+  EXPECT_EQ(ran.failed, std::optional<std::size_t>(2));
+  EXPECT_EQ(system(("rm -rf '" + directory + "'").c_str()), 0);
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 TEST(EscapeControls, WritesControlBytesAsOctal) {

@@ -133,6 +133,8 @@ EOF_CASES
   expect_equal "-j 3 --max-pages 4: message" \
     "snipt-render: $work/snipt.ps: more than 4 pages (--max-pages)" "$(tail -n 1 "$work/err")"
   expect_equal "-j 3 --max-pages 4: the earlier set" "out-1.png" "$(ls -A "$work/set")"
+  "$render" -j 3 --max-pages "$(grep -c "^%%Page:" "$work/snipt.ps")" -r 20 -o "$work/all.png" "$work/snipt.ps" ||
+    fail "-j 3 --max-pages N on N pages"
   # A snipt document that never ends stops at the limit, before it is all
   # read: its second page again and again.
   awk '/^%%Page:/ { n++ } n == 2' "$work/snipt.ps" > "$work/page.ps"
@@ -152,10 +154,10 @@ gs_children() {
   ps -o pid=,comm= --ppid "$1" | awk '$2 == "gs" { print $1 }'
 }
 
-# on_page_3 CODE: the document on standard input with CODE at the start of
-# its third page.
+# on_page_3 CODE: the document on standard input with CODE in the first
+# line of its third page, which keeps it in snipt's frame.
 on_page_3() {
-  awk -v code="$1" '{ print } /^%%Page:/ && ++n == 3 { print code "\r" }'
+  awk -v code="$1" '{ print } /^%%Page:/ { n++ } n == 3 && /^save/ && !done { print code "\r"; done = 1 }'
 }
 
 # A worker that fails, or is killed, ends the render with nothing replaced

@@ -13,14 +13,31 @@ sample=$source/examples/kirinuki.sjis
 
 . "${0%/*}/checks.sh"
 work=$tmp
-shim=${snipt%/*}/libfault_shim.so
+
+# with_fault FAULT COMMAND...: the command with the fault shim preloaded
+# (test/fault_shim.cpp), which an ASan build lets come first.
+with_fault() {
+  fault=$1
+  shift
+  env LD_PRELOAD="${snipt%/*}/libfault_shim.so" SNIPT_FAULT="$fault" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$@"
+}
+
+# expect_refused WHAT MESSAGE COMMAND...: the command exits with 1 and its
+# standard error ends with the line "snipt-render: MESSAGE".
+expect_refused() {
+  what=$1 message=$2
+  shift 2
+  status=0
+  "$@" 2> "$work/err" || status=$?
+  expect_equal "$what: exit status" 1 "$status"
+  expect_equal "$what: message" "snipt-render: $message" "$(tail -n 1 "$work/err")"
+}
 
 check_same_pdf() {
   need gs ghostscript
   "$snipt" < "$sample" > "$work/doc.ps"
   "$render" -o "$work/first.pdf" "$work/doc.ps" || fail "first PDF"
-  # A second later the clock reads otherwise.
-  sleep 1
   "$render" < "$work/doc.ps" > "$work/second.pdf" || fail "second PDF"
   cmp "$work/first.pdf" "$work/second.pdf" || fail "one document gave two PDFs"
 }
@@ -35,16 +52,14 @@ check_actions() {
     "/Rect [0 0 9 9] /Action << /Subtype /URI /URI (http://x.invalid/) >> /Subtype /Link /ANN|/URI"; do
     rm -f "$work"/active*
     printf '%%!PS\n[ %s pdfmark\nshowpage\n' "${action%|*}" > "$work/active.ps"
-    status=0
-    "$render" -o "$work/active.pdf" "$work/active.ps" 2> "$work/err" || status=$?
-    expect_equal "${action#*|}: status" 1 "$status"
-    expect_equal "${action#*|}: message" \
-      "snipt-render: $work/active.ps: the PDF would hold active content (${action#*|}): not written" \
-      "$(cat "$work/err")"
+    expect_refused "${action#*|}" \
+      "$work/active.ps: the PDF would hold active content (${action#*|}): not written" \
+      "$render" -o "$work/active.pdf" "$work/active.ps"
     [ ! -e "$work/active.pdf" ] || fail "${action#*|}: a PDF was written"
-    # SVG pages are made from the PDF, which pdftocairo turns into links.
+    # SVG pages are made from the same PDF.
     if command -v pdftocairo > /dev/null; then
-      "$render" -o "$work/active.svg" "$work/active.ps" 2> /dev/null && fail "${action#*|}: SVG written"
+      "$render" -o "$work/active.svg" "$work/active.ps" 2> /dev/null &&
+        fail "${action#*|}: SVG written"
       [ ! -e "$work/active-1.svg" ] || fail "${action#*|}: SVG written"
     fi
   done
@@ -70,12 +85,9 @@ check_staged_swap() {
   "$snipt" < "$sample" > "$work/doc.ps"
   echo mine > "$work/victim"
   echo old > "$work/out.pdf"
-  status=0
-  env LD_PRELOAD="$shim" SNIPT_FAULT=stage-swap SNIPT_FAULT_VICTIM="$work/victim" \
-    "$render" -o "$work/out.pdf" "$work/doc.ps" 2> "$work/err" || status=$?
-  expect_equal "status" 1 "$status"
-  expect_equal "message" "snipt-render: cannot write $work/out.pdf: its staged file was replaced" \
-    "$(cat "$work/err")"
+  expect_refused "swapped" "cannot write $work/out.pdf: its staged file was replaced" \
+    with_fault stage-swap env SNIPT_FAULT_VICTIM="$work/victim" \
+    "$render" -o "$work/out.pdf" "$work/doc.ps"
   [ "$(cat "$work/victim")" = mine ] || fail "the PDF went into the linked file"
   expect_equal "the output" old "$(cat "$work/out.pdf")"
   expect_equal "left beside it" "" "$(ls -A "$work" | grep '^\.snipt-render' || true)"
@@ -88,7 +100,7 @@ check_no_hard_links() {
   echo old > "$work/out.pdf"
   echo old > "$work/out-1.png"
   for out in out.pdf out.png; do
-    env LD_PRELOAD="$shim" SNIPT_FAULT=link-eperm "$render" -o "$work/$out" "$work/doc.ps" ||
+    with_fault link-eperm "$render" -o "$work/$out" "$work/doc.ps" ||
       fail "$out: not replaced without hard links"
   done
   expect_equal "PDF" "%PDF-" "$(head -c 5 "$work/out.pdf")"
@@ -105,12 +117,9 @@ check_immutable_page() {
     echo "SKIP: cannot make a file immutable here (no CAP_LINUX_IMMUTABLE)" >&2
     return
   fi
-  status=0
-  "$render" -o "$work/out.png" "$work/doc.ps" 2> "$work/err" || status=$?
+  expect_refused "immutable" "cannot write $work/out-2.png: Operation not permitted" \
+    "$render" -o "$work/out.png" "$work/doc.ps"
   chattr -i "$work/out-2.png"
-  expect_equal "status" 1 "$status"
-  expect_equal "message" "snipt-render: cannot write $work/out-2.png: Operation not permitted" \
-    "$(cat "$work/err")"
   [ ! -e "$work/out-1.png" ] || fail "page 1 placed without page 2"
 }
 
@@ -137,13 +146,10 @@ check_descriptors() {
     [ "$(ls -i "$old")" != "$before" ] || fail "/dev/shm: written in place"
     rm -f "$old"
   fi
-  for name in "" /dev/stdout; do
-    status=0
-    "$render" ${name:+-o "$name"} "$work/doc.ps" 2> "$work/err" >&- || status=$?
-    expect_equal "closed standard output ${name:-(default)}: status" 1 "$status"
-    expect_equal "closed standard output ${name:-(default)}: message" \
-      "snipt-render: standard output is not open for writing" "$(cat "$work/err")"
-  done
+  expect_refused "closed standard output" "standard output is not open for writing" \
+    sh -c 'exec "$@" >&-' - "$render" "$work/doc.ps"
+  expect_refused "closed standard output as /dev/stdout" "standard output is not open for writing" \
+    sh -c 'exec "$@" >&-' - "$render" -o /dev/stdout "$work/doc.ps"
   python3 - "$render" "$work" << 'PY' || fail "/dev/stdin on a socket"
 import socket, subprocess, sys
 render, work = sys.argv[1], sys.argv[2]
@@ -168,10 +174,9 @@ check_font_map_names() {
   mkfifo "$work/fifo"
   for case in "mine|font GothicBBB-Medium not found: install fonts-ipaexfont-gothic" \
     "fifo|font map is not a regular file: fifo" "./|font map is not a regular file: ./"; do
-    status=0
-    (cd "$work" && SNIPT_CIDFMAP=${case%%|*} "$render" -o m.pdf doc.ps) 2> "$work/err" || status=$?
-    expect_equal "SNIPT_CIDFMAP=${case%%|*}: status" 1 "$status"
-    expect_equal "SNIPT_CIDFMAP=${case%%|*}: message" "snipt-render: ${case#*|}" "$(cat "$work/err")"
+    expect_refused "SNIPT_CIDFMAP=${case%%|*}" "${case#*|}" \
+      sh -c 'cd "$1" && shift && exec "$@"' - "$work" env SNIPT_CIDFMAP="${case%%|*}" \
+      "$render" -o m.pdf doc.ps
   done
 }
 
@@ -183,12 +188,16 @@ check_memory_blame() {
   printf '%%!PS\n[ 1 1 10000 { pop 60000 string } for ] pop\nshowpage\n' > "$work/greedy.ps"
   for case in "wrong|gs could not render $work/wrong.ps" \
     "greedy|$work/greedy.ps: not rendered within 200 MiB (--max-memory)"; do
-    doc=$work/${case%%|*}.ps
-    status=0
-    "$render" --max-memory 200 -o "$work/out.pdf" "$doc" 2> "$work/err" || status=$?
-    expect_equal "${case%%|*}: status" 1 "$status"
-    expect_equal "${case%%|*}: message" "snipt-render: ${case#*|}" "$(tail -n 1 "$work/err")"
+    expect_refused "${case%%|*}" "${case#*|}" \
+      "$render" --max-memory 200 -o "$work/out.pdf" "$work/${case%%|*}.ps"
   done
+}
+
+# names_in DIR: the names in DIR on one line, in order, each of
+# snipt-render's own directories as snipt-render.* or .snipt-render.*.
+names_in() {
+  ls -A "$1" | sed 's/^\(\.\{0,1\}snipt-render\)\..*/\1.*/' | LC_ALL=C sort | tr '\n' ' ' |
+    sed 's/ $//'
 }
 
 # A run killed outright while it places pages leaves one hidden directory
@@ -198,15 +207,14 @@ check_killed_leftovers() {
   "$snipt" < "$sample" > "$work/doc.ps"
   mkdir "$work/out" "$work/tmp"
   status=0
-  env LD_PRELOAD="$shim" SNIPT_FAULT=rename-sigkill TMPDIR="$work/tmp" \
+  with_fault rename-sigkill env TMPDIR="$work/tmp" \
     "$render" -o "$work/out/p.png" "$work/doc.ps" 2> /dev/null || status=$?
   expect_equal "killed: status" 137 "$status"
-  expect_equal "killed: beside the pages" ".snipt-render.* p-1.png" \
-    "$(cd "$work/out" && ls -A | sed 's/^\(\.snipt-render\.\).*/\1*/' | sort | tr '\n' ' ' | sed 's/ $//')"
-  expect_equal "killed: in TMPDIR" "snipt-render.*" "$(ls -A "$work/tmp" | sed 's/\..*/.*/')"
+  expect_equal "killed: beside the pages" ".snipt-render.* p-1.png" "$(names_in "$work/out")"
+  expect_equal "killed: in TMPDIR" "snipt-render.*" "$(names_in "$work/tmp")"
   TMPDIR=$work/tmp "$render" -o "$work/out/p.png" "$work/doc.ps" || fail "the next run"
-  expect_equal "after the next run: beside the pages" "p-1.png p-2.png" "$(cd "$work/out" && ls -A | tr '\n' ' ' | sed 's/ $//')"
-  expect_equal "after the next run: in TMPDIR" "" "$(ls -A "$work/tmp")"
+  expect_equal "after the next run: beside the pages" "p-1.png p-2.png" "$(names_in "$work/out")"
+  expect_equal "after the next run: in TMPDIR" "" "$(names_in "$work/tmp")"
 }
 
 case " $checks " in

@@ -448,6 +448,18 @@ gs_children() {
   ps -o pid=,comm= --ppid "$1" | awk '$2 == "gs" { print $1 }'
 }
 
+# ends_after WHAT SIGNAL PID: sends SIGNAL to PID and waits up to 10 s for
+# it to end; fails, with status 1, when it still runs.
+ends_after() {
+  kill -s "$2" "$3"
+  for _ in $(seq 100); do
+    kill -0 "$3" 2> /dev/null || return 0
+    sleep 0.1
+  done
+  fail "$1: snipt-render still runs 10 s after the signal"
+  return 1
+}
+
 # A render stopped by a signal leaves the earlier output as it was, and no
 # temporary file, directory or gs process behind.
 check_signals() {
@@ -495,13 +507,7 @@ sys.exit(128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS
     running=$(gs_children "$pid")
     [ -n "$running" ] || fail "$signal: gs did not start rendering"
     expect_equal "$signal: beside the output while gs runs" "endless.pdf" "$(ls -A "$work/dest")"
-    kill -s "$signal" "$pid"
-    for _ in $(seq 100); do
-      kill -0 "$pid" 2> /dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$pid" 2> /dev/null; then
-      fail "$signal: snipt-render still runs 10 s after the signal"
+    if ! ends_after "$signal" "$signal" "$pid"; then
       # What it waits for, so that the test goes on.
       [ -z "$running" ] || kill $running
       kill -s KILL "$pid"
@@ -1103,6 +1109,40 @@ EOF_CASES
   expect_equal "pages beyond: the earlier output" earlier "$(cat "$work/out.pdf")"
   expect_equal "pages beyond: no PNG pages" "" "$(ls -A "$work/png")"
 
+  # Millions of page comments in a document that claims snipt, spooled for
+  # -j, are mapped in bounded memory (gs here fails at once).
+  mkdir "$work/failing"
+  printf '#!/bin/sh\nexit 1\n' > "$work/failing/gs"
+  chmod +x "$work/failing/gs"
+  { printf '%%!PS-Adobe-3.0\n%%%%Creator: snipt\n%%%%EndComments\n'; yes '%%Page:' | head -n 8000000; } \
+    > "$work/comments.ps"
+  peak=$(PATH="$work/failing:$PATH" python3 -c '
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stderr=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' \
+    "$render" -j 2 -o "$work/png/comments.png" "$work/comments.ps")
+  [ "$peak" -lt 32768 ] || fail "8,000,000 page comments: $peak KiB resident"
+  rm -f "$work/comments.ps"
+
+  # An error on page 1 of a whole document from a pipe is gs's, not the
+  # document's end: the rest is read after gs has stopped. A document cut
+  # short is refused on the -j path too.
+  "$snipt" < "$sample" > "$work/doc.ps"
+  awk '{ print } /^save/ && !done { print "nosuchoperator\r"; done = 1 }' "$work/doc.ps" \
+    > "$work/error.ps"
+  expect_stop "an error on page 1, from a pipe" "snipt-render: gs could not render standard input" \
+    sh -c 'cat "$1" | "$0" -o "$2"' "$render" "$work/error.ps" "$work/error.pdf"
+  head -c 20000 "$work/doc.ps" > "$work/cut.ps"
+  expect_stop "a document cut short, -j 2" \
+    "snipt-render: the document is incomplete: its writer failed or was stopped" \
+    "$render" -j 2 -o "$work/png/cut.png" "$work/cut.ps"
+  # A gs that exits 0 and says nothing rendered nothing.
+  mkdir "$work/silent"
+  printf '#!/bin/sh\nexit 0\n' > "$work/silent/gs"
+  chmod +x "$work/silent/gs"
+  expect_stop "a silent gs" "snipt-render: gs could not render $work/doc.ps" \
+    env PATH="$work/silent:$PATH" "$render" -o "$work/silent.pdf" "$work/doc.ps"
+
   printf '%%!PS\n(snipt-render: forged\\n\\033[2J) print flush showpage\n' > "$work/forger.ps"
   expect_run "a forged line" 0 'gs: snipt-render: forged
 gs: \033[2J' "$render" -o "$work/forged.pdf" "$work/forger.ps"
@@ -1153,30 +1193,23 @@ echo \$\$ > "$work/fc-match.pid"
 sleep 60
 EOF_FC
   chmod +x "$work/slow/fc-match"
-  mkfifo "$work/no-writer"
+  mkfifo "$work/no-writer" "$work/no-reader"
   while IFS=';' read -r what ready options; do
     rm -f "$work/fc-match.pid"
     # shellcheck disable=SC2086
-    env PATH="$work/slow:$PATH" TMPDIR="$work/tmpdir" "$render" $options -o "$work/out.pdf" \
+    env PATH="$work/slow:$PATH" TMPDIR="$work/tmpdir" "$render" $options \
       < /dev/null > /dev/null 2> "$work/err" 9< "$work/doc.ps" &
     pid=$!
     # Until it waits: for fc-match, or asleep on the FIFO.
     for _ in $(seq 600); do
       case $ready in
         fc-match) [ ! -s "$work/fc-match.pid" ] || break ;;
+        reader) [ "$(cat "/proc/$pid/wchan" 2> /dev/null)" != wait_for_partner ] || break ;;
         *) [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2> /dev/null)" != S ] || break ;;
       esac
       sleep 0.1
     done
-    kill -s TERM "$pid"
-    for _ in $(seq 100); do
-      kill -0 "$pid" 2> /dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$pid" 2> /dev/null; then
-      fail "$what: snipt-render still runs 10 s after SIGTERM"
-      kill -s KILL "$pid"
-    fi
+    ends_after "$what" TERM "$pid" || kill -s KILL "$pid"
     set +e
     wait "$pid"
     status=$?
@@ -1190,8 +1223,9 @@ EOF_FC
       kill -s KILL "$child"
     fi
   done <<EOF_CASES
-SIGTERM while fc-match runs;fc-match;--mincho Some-Family $work/doc.ps
-SIGTERM while a FIFO has no writer;asleep;$work/no-writer
+SIGTERM while fc-match runs;fc-match;--mincho Some-Family -o $work/out.pdf $work/doc.ps
+SIGTERM while a FIFO has no writer;asleep;-o $work/out.pdf $work/no-writer
+SIGTERM while a FIFO output has no reader;reader;-o $work/no-reader $work/doc.ps
 EOF_CASES
   # Below 10: the shell that plays fc-match keeps its script at 10 and above.
   expect_equal "the descriptors of fc-match" "0 1 2 " \
