@@ -11,10 +11,11 @@
 
 namespace snipt_render {
 
-// The zlib level of the pages, unfiltered: on collage pages at 100 and
-// 300 dpi it writes them in half the time of gs's settings and about a
-// tenth smaller (bench/png_levels.txt has the figures).
-inline constexpr int png_compression_level = 4;
+// The zlib level of the pages, unfiltered: on collage pages it writes them
+// in a third to a half of the time of gs's settings, at about the size of
+// gs's pages (bench/png_levels.txt has the figures); level 4 is a tenth
+// smaller but takes half as long again at 300 dpi.
+inline constexpr int png_compression_level = 3;
 
 // Writes the binary PGM page `pgm` (8-bit gray, as gs's pgmraw device
 // makes it) as the 8-bit gray PNG `png`, created afresh, marked with `dpi`;

@@ -58,10 +58,11 @@ bool is_page_set(std::optional<output_kind> kind) {
   return kind == output_kind::png || kind == output_kind::svg;
 }
 
-// The processes that render pages at once when -j is not given.
-std::size_t default_jobs() {
+// The most processes that render pages at once when -j is not given; a
+// short document takes fewer (default_workers).
+std::size_t online_cpus() {
   long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online < 1 ? 1 : online > 8 ? 8 : static_cast<std::size_t>(online);
+  return online < 1 ? 1 : static_cast<std::size_t>(online);
 }
 
 // The name of page `n` of a page set: OUT.png gives OUT-n.png.
@@ -455,7 +456,9 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   std::vector<std::vector<byte_range>> inputs;
   // Pages rendered apart render as they do together only in snipt's frame.
   if (scan.made_by_snipt() && frame.exact()) {
-    for (const page_run& run : split_pages(map, jobs_)) inputs.push_back(worker_input(map, run));
+    std::size_t runs = opts_.jobs ? jobs_ : default_workers(jobs_, map.pages);
+    for (const page_run& run : split_pages(map, runs, fixed_page_cost(opts_.dpi)))
+      inputs.push_back(worker_input(map, run));
   }
   if (inputs.size() < 2) inputs = {{{0, map.trailer.end}}};
 
@@ -619,7 +622,7 @@ std::optional<failure> render_run::run() {
   if (auto problem = check_output()) return problem;
   source_ = source_name(opts_);
   output_kind kind = opts_.kind.value_or(output_kind::pdf);
-  jobs_ = opts_.jobs ? static_cast<std::size_t>(*opts_.jobs) : default_jobs();
+  jobs_ = opts_.jobs ? static_cast<std::size_t>(*opts_.jobs) : online_cpus();
   if (auto problem = open_input()) return problem;
   int input = input_;
   tools found;
