@@ -32,7 +32,8 @@ beside them, for the speed-up over it.
 With --before, the figures of the renderer at the machine's limit too, each
 in the default number of processes against the older one's default: the
 CPU time a PNG page at 300 dpi takes (143 pages), the time of 1,000 pages
-to PNG at 100 dpi, and of 10 pages against -j 1. --limits-only measures
+to PNG at 100 dpi, of 1,000 SVG pages against the older one's PDF of them,
+and of 10 pages against -j 1. --limits-only measures
 just those.
 """
 import argparse
@@ -55,6 +56,7 @@ TARGETS = {
     "143 pages, PNG 300 dpi, 8 processes / 1": (">=", 3.5),
     "PNG 300 dpi, CPU a page / before's": ("<=", 0.6),
     "1,000 pages, PNG 100 dpi, before's time / this": (">=", 1.2),
+    "1,000 pages, SVG time / before's PDF": ("<=", 1.0),
     "10 pages, PNG 100 dpi, time / -j 1's": ("<=", 1.0),
 }
 
@@ -116,12 +118,14 @@ def limit_figures(snipt, render_command, before, lines, path, rounds, figures):
         "before: 300 dpi, 143 pages": ([before, "-r", "300"], docs["143"], path("b300.png")),
         "100 dpi, 1,000 pages": ([render_command, "-r", "100"], docs["1000"], path("l1k.png")),
         "before: 100 dpi, 1,000 pages": ([before, "-r", "100"], docs["1000"], path("b1k.png")),
+        "SVG, 1,000 pages": ([render_command], docs["1000"], path("l1k.svg")),
+        "before: PDF, 1,000 pages": ([before], docs["1000"], path("b1k.pdf")),
         "100 dpi, 10 pages": ([render_command, "-r", "100"], docs["10"], path("l10.png")),
         "100 dpi, 10 pages, -j 1": ([render_command, "-j", "1", "-r", "100"], docs["10"],
                                     path("l10j1.png")),
     }
     t = medians(jobs, rounds)
-    print(f"\nPNG in the default number of processes ({counts['143']}, {counts['1000']} and "
+    print(f"\nPNG and SVG in the default number of processes ({counts['143']}, {counts['1000']} and "
           f"{counts['10']} pages), median of {rounds} rounds, the commands in turn:")
     for name, (seconds, kib, cpu) in t.items():
         pages = counts["143" if "143" in name else "1000" if "1,000" in name else "10"]
@@ -131,6 +135,8 @@ def limit_figures(snipt, render_command, before, lines, path, rounds, figures):
         t["300 dpi, 143 pages"][2] / t["before: 300 dpi, 143 pages"][2])
     figures["1,000 pages, PNG 100 dpi, before's time / this"] = (
         t["before: 100 dpi, 1,000 pages"][0] / t["100 dpi, 1,000 pages"][0])
+    figures["1,000 pages, SVG time / before's PDF"] = (
+        t["SVG, 1,000 pages"][0] / t["before: PDF, 1,000 pages"][0])
     figures["10 pages, PNG 100 dpi, time / -j 1's"] = (
         t["100 dpi, 10 pages"][0] / t["100 dpi, 10 pages, -j 1"][0])
 

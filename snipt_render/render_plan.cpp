@@ -174,12 +174,14 @@ class render_run {
                                     int input, const std::string& first_bytes,
                                     const std::optional<std::string>& pdftocairo);
   std::optional<failure> render_pages(const work_directory& work, const std::string& gs_program,
-                                      int input, const first_read& start);
+                                      int input, const first_read& start,
+                                      const std::optional<std::string>& pdftocairo);
   // The raw pages gs left in the directories encoded as PNG pages beside
   // them, when gs made raw pages.
   std::optional<failure> encode_pages(const std::vector<std::string>& directories);
-  std::optional<failure> convert_to_svg(const work_directory& work, const std::string& pdftocairo,
-                                        std::uint64_t pages);
+  std::optional<failure> convert_to_svg(const std::string& pdftocairo,
+                                        const std::vector<std::string>& directories,
+                                        const std::vector<std::uint64_t>& pages);
   // The pages after the checks of their number, or the PDF, put in place;
   // a signal that came meanwhile is kept in signal_.
   std::optional<failure> place_pages(const std::vector<std::string>& pages);
@@ -426,13 +428,14 @@ std::optional<failure> render_run::spool(int input, const first_read& start, int
   return std::nullopt;
 }
 
-// PNG pages in several gs processes: the input spooled into the work
+// PNG or SVG pages in several gs processes: the input spooled into the work
 // directory, cut into runs of pages, each run rendered with the prolog and
 // the trailer in a directory of its own. A document whose pages may not
 // stand alone goes to one gs as it is read.
 std::optional<failure> render_run::render_pages(const work_directory& work,
                                                 const std::string& gs_program, int input,
-                                                const first_read& start) {
+                                                const first_read& start,
+                                                const std::optional<std::string>& pdftocairo) {
   std::string spooled = work.spooled_document();
   int fd = open(spooled.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return cannot_make_work_directory(parent_);
@@ -449,7 +452,7 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   if (!whole) {
     std::string header;
     if (!read_whole(fd, header)) return cannot_read_work_directory(parent_);
-    return render_one(work, gs_program, input, header, std::nullopt);
+    return render_one(work, gs_program, input, header, pdftocairo);
   }
   if (scan.promises_trailer() && !scan.ends_with_trailer()) return incomplete_document();
   page_map map = page_comments.finish();
@@ -457,7 +460,9 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   // Pages rendered apart render as they do together only in snipt's frame.
   if (scan.made_by_snipt() && frame.exact()) {
     std::size_t runs = opts_.jobs ? jobs_ : default_workers(jobs_, map.pages);
-    for (const page_run& run : split_pages(map, runs, fixed_page_cost(opts_.dpi)))
+    // A PDF's page costs little whatever its ink: the bytes alone weigh it.
+    std::uint64_t page_cost = pdftocairo ? 0 : fixed_page_cost(opts_.dpi);
+    for (const page_run& run : split_pages(map, runs, page_cost))
       inputs.push_back(worker_input(map, run));
   }
   if (inputs.size() < 2) inputs = {{{0, map.trailer.end}}};
@@ -486,6 +491,19 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   if (ran.failed) return gs_failed(workers[*ran.failed].directory);
   std::vector<std::string> directories;
   for (const child_job& w : workers) directories.push_back(w.directory);
+  // SVG: each run's PDF goes to pdftocairo as it is.
+  if (pdftocairo) {
+    std::vector<std::uint64_t> pages;
+    for (const std::string& directory : directories) {
+      pages.push_back(count_pdf_pages(directory));
+      if (!output_complete(directory, output_kind::pdf, pages.back())) {
+        if (nearly_full(directory)) return no_space_for_work(parent_);
+        return could_not_render(source_);
+      }
+      if (auto problem = refuse_actions(pdf_file(directory), source_)) return problem;
+    }
+    return convert_to_svg(*pdftocairo, directories, pages);
+  }
   if (auto problem = encode_pages(directories)) return problem;
   if (signal_ != 0) return std::nullopt;
 
@@ -528,35 +546,40 @@ std::optional<failure> render_run::encode_pages(const std::vector<std::string>& 
   return could_not_render(source_);
 }
 
-// SVG pages made from the PDF in the work directory, a pdftocairo process
-// a page, jobs_ at a time.
-std::optional<failure> render_run::convert_to_svg(const work_directory& work,
-                                                  const std::string& pdftocairo,
-                                                  std::uint64_t pages) {
-  std::string directory = work.gs_directory();
+// SVG pages made from the PDFs in the directories, pages[k] in the k-th,
+// a pdftocairo process a page, jobs_ at a time; page n of the k-th PDF is
+// the page after those of the PDFs before it.
+std::optional<failure> render_run::convert_to_svg(const std::string& pdftocairo,
+                                                  const std::vector<std::string>& directories,
+                                                  const std::vector<std::uint64_t>& pages) {
   std::vector<child_job> jobs;
-  for (std::uint64_t n = 1; n <= pages; ++n) {
-    std::string page = std::to_string(n);
-    jobs.push_back(
-        {.program = pdftocairo,
-         .args = {"-svg", "-f", page, "-l", page, pdf_name, page_name(n, output_kind::svg)},
-         .environment = gs_environment(directory),
-         .directory = directory});
+  std::vector<std::string> made;
+  for (std::size_t k = 0; k < directories.size(); ++k) {
+    const std::string& directory = directories[k];
+    for (std::uint64_t n = 1; n <= pages[k]; ++n) {
+      std::string page = std::to_string(n);
+      jobs.push_back(
+          {.program = pdftocairo,
+           .args = {"-svg", "-f", page, "-l", page, pdf_name, page_name(n, output_kind::svg)},
+           .environment = gs_environment(directory),
+           .directory = directory});
+      made.push_back(page_file(directory, n, output_kind::svg));
+    }
   }
   supervision setup = watched();
   setup.at_once = jobs_;
   supervision_result ran = supervise(jobs, setup);
   if (auto problem = ended(ran, "pdftocairo")) return problem;
   if (signal_ != 0) return std::nullopt;
-  if (ran.failed || !output_complete(directory, output_kind::svg, pages)) {
-    if (nearly_full(directory)) return no_space_for_work(parent_);
+  bool complete = !ran.failed;
+  for (std::size_t k = 0; complete && k < directories.size(); ++k)
+    complete = output_complete(directories[k], output_kind::svg, pages[k]);
+  if (!complete) {
+    if (nearly_full(directories.front())) return no_space_for_work(parent_);
     if (opts_.max_memory_mib && *short_of_memory_)
       return out_of_memory(source_, *opts_.max_memory_mib);
     return failure{1, "pdftocairo could not convert the PDF of " + source_};
   }
-  std::vector<std::string> made;
-  for (std::uint64_t n = 1; n <= pages; ++n)
-    made.push_back(page_file(directory, n, output_kind::svg));
   return place_pages(made);
 }
 
@@ -671,7 +694,8 @@ std::optional<failure> render_run::run() {
       say(line);
     };
   }
-  if (kind == output_kind::png && jobs_ > 1) return render_pages(work, found.gs, input, start);
+  if (is_page_set(kind) && jobs_ > 1)
+    return render_pages(work, found.gs, input, start, found.pdftocairo);
   return render_one(work, found.gs, input, start.bytes, found.pdftocairo);
 }
 
@@ -726,7 +750,7 @@ std::optional<failure> render_run::render_one(const work_directory& work,
   if (made == output_kind::pdf) {
     if (auto problem = refuse_actions(pdf_file(directory), source_)) return problem;
   }
-  if (kind == output_kind::svg) return convert_to_svg(work, *pdftocairo, pages);
+  if (kind == output_kind::svg) return convert_to_svg(*pdftocairo, {directory}, {pages});
   if (made == output_kind::pdf) return place_made({pdf_file(directory)});
   std::vector<std::string> files;
   for (std::uint64_t n = 1; n <= pages; ++n)
