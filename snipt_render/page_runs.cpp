@@ -259,11 +259,6 @@ std::vector<byte_range> worker_input(const page_map& map, const page_run& run) {
   return {map.prolog, run.pages, map.trailer};
 }
 
-std::uint64_t fixed_page_cost(int dpi) {
-  auto d = static_cast<std::uint64_t>(dpi);
-  return 15000 * d * d / 10000;
-}
-
 std::size_t default_workers(std::size_t online_cpus, std::uint64_t pages) {
   return static_cast<std::size_t>(
       std::clamp<std::uint64_t>(pages / 12, 1, std::max<std::size_t>(online_cpus, 1)));

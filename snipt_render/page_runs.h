@@ -113,11 +113,11 @@ struct page_run {
 std::vector<page_run> split_pages(const page_map& map, std::size_t workers,
                                   std::uint64_t page_cost = 0);
 
-// The fixed cost of a page rendered at `dpi`, in bytes of the document: a
-// page of pixels costs about 10 ms at 100 dpi however few glyphs it has,
-// what 15 KB of glyphs take, and its pixels grow with the square of the
-// resolution.
-std::uint64_t fixed_page_cost(int dpi);
+// The fixed cost of a PNG page, in bytes of the document: a page of a few
+// glyphs takes gs about 12 ms at 100 dpi and 40 ms at 300 dpi, what 15 KB
+// of glyphs take at either, as the glyphs' pixels grow with the paper's
+// (bench/page_cost.txt).
+inline constexpr std::uint64_t png_page_cost = 15000;
 
 // The gs processes for `pages` pages when -j is not given: one for each
 // whole dozen pages, at least one and at most `online_cpus`.

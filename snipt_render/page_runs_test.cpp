@@ -342,11 +342,5 @@ TEST(DefaultWorkers, OneADozenPagesUpToTheOnlineCpus) {
     EXPECT_EQ(default_workers(c.cpus, c.pages), c.workers) << c.cpus << " CPUs, " << c.pages;
 }
 
-TEST(FixedPageCost, GrowsWithTheSquareOfTheResolution) {
-  EXPECT_EQ(fixed_page_cost(100), 15000u);
-  EXPECT_EQ(fixed_page_cost(300), 135000u);
-  EXPECT_EQ(fixed_page_cost(10), 150u);
-}
-
 }  // namespace
 }  // namespace snipt_render

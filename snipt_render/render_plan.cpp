@@ -461,7 +461,7 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   if (scan.made_by_snipt() && frame.exact()) {
     std::size_t runs = opts_.jobs ? jobs_ : default_workers(jobs_, map.pages);
     // A PDF's page costs little whatever its ink: the bytes alone weigh it.
-    std::uint64_t page_cost = pdftocairo ? 0 : fixed_page_cost(opts_.dpi);
+    std::uint64_t page_cost = pdftocairo ? 0 : png_page_cost;
     for (const page_run& run : split_pages(map, runs, page_cost))
       inputs.push_back(worker_input(map, run));
   }
