@@ -2,7 +2,7 @@
 """Whole-process benchmark of snipt-render on real Japanese text.
 
 Usage: bench/render_benchmark.py BUILD_DIR [--rounds N] [--render PATH] [--skip-all-pairs]
-                                 [--before PATH]
+                                 [--before PATH] [--limits-only]
 
 BUILD_DIR holds snipt, sniptv and snipt-render (any build); --render times
 another snipt-render (an older tree, say) on the same documents. The text
@@ -28,6 +28,13 @@ the renderer's --help lists --transparent) and of SVG pages with 1 and 8,
 and the speed-up of 8 processes over 1 at each resolution. --before PATH
 times an older snipt-render (one without -j) on the PDF and the PNG pages
 beside them, for the speed-up over it.
+
+With --before, the figures of the renderer at the machine's limit too, each
+in the default number of processes against the older one's default: the
+CPU time a PNG page at 300 dpi takes (143 pages), the time of 1,000 pages
+to PNG at 100 dpi, of 1,000 SVG pages against the older one's PDF of them,
+and of 10 pages against -j 1. --limits-only measures
+just those.
 """
 import argparse
 import os
@@ -47,6 +54,10 @@ TARGETS = {
     "peak RSS, 2,341 pages / 101 pages, PDF": ("<=", 2),
     "143 pages, PNG 100 dpi, 8 processes / 1": (">=", 3.5),
     "143 pages, PNG 300 dpi, 8 processes / 1": (">=", 3.5),
+    "PNG 300 dpi, CPU a page / before's": ("<=", 0.6),
+    "1,000 pages, PNG 100 dpi, before's time / this": (">=", 1.2),
+    "1,000 pages, SVG time / before's PDF": ("<=", 1.0),
+    "10 pages, PNG 100 dpi, time / -j 1's": ("<=", 1.0),
 }
 
 SPEED_PAGES = 143
@@ -72,26 +83,62 @@ def all_pairs():
 
 
 def render(command, document_path, output):
-    """Wall seconds and peak resident KiB (of the largest process, gs) of
-    one render; command is the program, or the program and its options."""
+    """Wall seconds, peak resident KiB (of the largest process, gs) and CPU
+    seconds (of it and all its children) of one render; command is the
+    program, or the program and its options."""
     command = [command] if isinstance(command, str) else command
     with tempfile.NamedTemporaryFile("r") as report:
         start = time.perf_counter()
-        subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M", *command, "-o",
+        subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M %U %S", *command, "-o",
                         output, document_path], check=True)
         seconds = time.perf_counter() - start
-        return seconds, int(report.read().split()[-1])
+        kib, user, system = report.read().split()[-3:]
+        return seconds, int(kib), float(user) + float(system)
 
 
 def medians(jobs, rounds):
-    """{name: (median seconds, median KiB)} of the jobs (name: (command,
-    document, output)), run in turn round after round."""
+    """{name: (median seconds, median KiB, median CPU seconds)} of the jobs
+    (name: (command, document, output)), run in turn round after round."""
     runs = {name: [] for name in jobs}
     for _ in range(rounds):
         for name, job in jobs.items():
             runs[name].append(render(*job))
-    return {name: (statistics.median(s for s, _ in r), statistics.median(k for _, k in r))
+    return {name: tuple(statistics.median(run[i] for run in r) for i in range(3))
             for name, r in runs.items()}
+
+
+def limit_figures(snipt, render_command, before, lines, path, rounds, figures):
+    """Times the renderer's default against before's on PNG pages, prints
+    the figures and puts them into figures."""
+    docs = {pages: document(snipt, lines[:count], path(f"limits-{pages}.ps"))
+            for pages, count in (("143", 1000), ("1000", 7000), ("10", 63))}
+    counts = {k: open(d, "rb").read().count(b"\n%%Page:") for k, d in docs.items()}
+    jobs = {
+        "300 dpi, 143 pages": ([render_command, "-r", "300"], docs["143"], path("l300.png")),
+        "before: 300 dpi, 143 pages": ([before, "-r", "300"], docs["143"], path("b300.png")),
+        "100 dpi, 1,000 pages": ([render_command, "-r", "100"], docs["1000"], path("l1k.png")),
+        "before: 100 dpi, 1,000 pages": ([before, "-r", "100"], docs["1000"], path("b1k.png")),
+        "SVG, 1,000 pages": ([render_command], docs["1000"], path("l1k.svg")),
+        "before: PDF, 1,000 pages": ([before], docs["1000"], path("b1k.pdf")),
+        "100 dpi, 10 pages": ([render_command, "-r", "100"], docs["10"], path("l10.png")),
+        "100 dpi, 10 pages, -j 1": ([render_command, "-j", "1", "-r", "100"], docs["10"],
+                                    path("l10j1.png")),
+    }
+    t = medians(jobs, rounds)
+    print(f"\nPNG and SVG in the default number of processes ({counts['143']}, {counts['1000']} and "
+          f"{counts['10']} pages), median of {rounds} rounds, the commands in turn:")
+    for name, (seconds, kib, cpu) in t.items():
+        pages = counts["143" if "143" in name else "1000" if "1,000" in name else "10"]
+        print(f"  {name:30} {seconds:7.2f} s {1000 * cpu / pages:7.1f} ms of CPU a page "
+              f"{kib / 1024:7.1f} MiB peak")
+    figures["PNG 300 dpi, CPU a page / before's"] = (
+        t["300 dpi, 143 pages"][2] / t["before: 300 dpi, 143 pages"][2])
+    figures["1,000 pages, PNG 100 dpi, before's time / this"] = (
+        t["before: 100 dpi, 1,000 pages"][0] / t["100 dpi, 1,000 pages"][0])
+    figures["1,000 pages, SVG time / before's PDF"] = (
+        t["SVG, 1,000 pages"][0] / t["before: PDF, 1,000 pages"][0])
+    figures["10 pages, PNG 100 dpi, time / -j 1's"] = (
+        t["100 dpi, 10 pages"][0] / t["100 dpi, 10 pages, -j 1"][0])
 
 
 def processes(n):
@@ -125,7 +172,7 @@ def report_speed(t, figures):
     """Prints the speed figures of t (the medians of speed_jobs) and puts
     the speed-ups with targets into figures."""
     print(f"\n{SPEED_PAGES} pages (the first 1,000 lines), median of the rounds:")
-    for name, (seconds, kib) in t.items():
+    for name, (seconds, kib, _) in t.items():
         print(f"  {name:38} {seconds:7.2f} s {SPEED_PAGES / seconds:7.1f} pages/s "
               f"{1000 * seconds / SPEED_PAGES:7.1f} ms a page {kib / 1024:7.1f} MiB peak")
     if not any(name.startswith("transparent") for name in t):
@@ -150,7 +197,11 @@ def main():
     parser.add_argument("--skip-all-pairs", action="store_true",
                         help="leave out the 2,341 pages (for a renderer that takes minutes)")
     parser.add_argument("--before", help="an older snipt-render for the speed figures' baseline")
+    parser.add_argument("--limits-only", action="store_true",
+                        help="only the figures against --before of PNG in the default processes")
     args = parser.parse_args()
+    if args.limits_only and not args.before:
+        fail("--limits-only needs --before")
 
     build = os.path.abspath(args.build_dir)
     snipt, sniptv = os.path.join(build, "snipt"), os.path.join(build, "sniptv")
@@ -163,6 +214,16 @@ def main():
 
     lines = open(make_corpus(), "rb").read().splitlines(keepends=True)
     figures = {}
+    before = os.path.abspath(args.before) if args.before else None
+    nproc = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip()
+    if args.limits_only:
+        print(f"snipt-render: {render_command}, before: {before}")
+        print(f"machine: {nproc} cores (nproc), load {open('/proc/loadavg').read().split()[0]}")
+        with tempfile.TemporaryDirectory() as work:
+            limit_figures(snipt, render_command, before, lines, lambda name: os.path.join(work, name),
+                          args.rounds, figures)
+        print(f"load at the end {open('/proc/loadavg').read().split()[0]}")
+        return report_targets(figures, {k: TARGETS[k] for k in figures})
     with tempfile.TemporaryDirectory() as work:
         def path(name):
             return os.path.join(work, name)
@@ -190,15 +251,15 @@ def main():
         pages = open(speed_doc, "rb").read().count(b"\n%%Page:")
         if pages != SPEED_PAGES:
             fail(f"the first 1,000 lines make {pages} pages, not {SPEED_PAGES}")
-        before = os.path.abspath(args.before) if args.before else None
         speed = medians(speed_jobs(render_command, before, speed_doc, path), args.rounds)
+        if before:
+            limit_figures(snipt, render_command, before, lines, path, args.rounds, figures)
 
     print(f"snipt-render: {render_command}")
-    nproc = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip()
     load = open("/proc/loadavg").read().split()[0]
     print(f"machine: {nproc} cores (nproc), load {load}")
     print(f"\nmedian of {args.rounds} rounds:")
-    for name, (seconds, kib) in t.items():
+    for name, (seconds, kib, _) in t.items():
         print(f"  {name:24} {seconds:8.2f} s  {kib / 1024:7.1f} MiB peak")
     print(f"\n  to PDF {202 / t['202 pages, PDF'][0]:6.1f} pages/s, "
           f"to PNG at 150 dpi {202 / t['202 pages, PNG'][0]:6.1f} pages/s (202 pages)")

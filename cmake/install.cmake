@@ -76,8 +76,9 @@ string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_STRIP_FILES ON)
-# Depends: the C library the programs link (the C++ runtime is linked in),
-# found by dpkg-shlibdeps;
+# Depends: the C library the programs link and the libpng snipt-render
+# writes its PNG pages with (the C++ runtime is linked in), found by
+# dpkg-shlibdeps;
 # snipt-render needs Ghostscript and the fonts, which the filters do not,
 # fontconfig for fonts chosen by name and poppler's pdftocairo for SVG pages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

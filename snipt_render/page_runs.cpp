@@ -202,28 +202,39 @@ page_map scan_pages(int fd, int& error) {
   return scan.finish();
 }
 
-std::vector<page_run> split_pages(const page_map& map, std::size_t workers) {
+std::vector<page_run> split_pages(const page_map& map, std::size_t workers,
+                                  std::uint64_t page_cost) {
   const std::vector<std::uint64_t>& starts = map.page_starts;
   std::size_t pages = starts.size();  // cut at kept starts only
   std::size_t runs = std::min(std::max<std::size_t>(workers, 1), pages);
   if (runs == 0) return {};
   std::uint64_t first = starts.front();
-  std::uint64_t total = map.trailer.begin - first;
+  // The cost of the pages before kept start `i`, and of all of them.
+  auto cost_before = [&](std::size_t i) { return starts[i] - first + i * map.stride * page_cost; };
+  std::uint64_t total = map.trailer.begin - first + map.pages * page_cost;
 
-  // Run k begins at the page start nearest to k/runs of the bytes, leaving
+  // Run k begins at the page start nearest to k/runs of the cost, leaving
   // each run before and after it at least one page.
   std::vector<std::size_t> bounds{0};
   for (std::size_t k = 1; k < runs; ++k) {
-    std::uint64_t target = first + total / runs * k + total % runs * k / runs;
+    std::uint64_t target = total / runs * k + total % runs * k / runs;
     std::size_t low = bounds.back() + 1;
     std::size_t high = pages - (runs - k);
-    auto begin = starts.begin() + static_cast<std::ptrdiff_t>(low);
-    auto end = starts.begin() + static_cast<std::ptrdiff_t>(high) + 1;
-    std::size_t at =
-        static_cast<std::size_t>(std::lower_bound(begin, end, target) - starts.begin());
+    // The first start in [low, high] whose cost reaches the target, or
+    // high + 1.
+    std::size_t at = low;
+    for (std::size_t count = high + 1 - low; count > 0;) {
+      std::size_t half = count / 2;
+      if (cost_before(at + half) < target) {
+        at += half + 1;
+        count -= half + 1;
+      } else {
+        count = half;
+      }
+    }
     if (at > high) {
       at = high;
-    } else if (at > low && target - starts[at - 1] <= starts[at] - target) {
+    } else if (at > low && target - cost_before(at - 1) <= cost_before(at) - target) {
       --at;
     }
     bounds.push_back(at);
@@ -246,6 +257,11 @@ std::vector<page_run> split_pages(const page_map& map, std::size_t workers) {
 
 std::vector<byte_range> worker_input(const page_map& map, const page_run& run) {
   return {map.prolog, run.pages, map.trailer};
+}
+
+std::size_t default_workers(std::size_t online_cpus, std::uint64_t pages) {
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(pages / 12, 1, std::max<std::size_t>(online_cpus, 1)));
 }
 
 }  // namespace snipt_render

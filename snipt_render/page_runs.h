@@ -107,9 +107,21 @@ struct page_run {
 };
 
 // The pages cut into `workers` runs (0 counts as 1; fewer when there are
-// fewer pages, none when there are none) of nearly equal bytes, each a page
-// or more, in order and together all the pages.
-std::vector<page_run> split_pages(const page_map& map, std::size_t workers);
+// fewer pages, none when there are none) of nearly equal cost, each a page
+// or more, in order and together all the pages. A page costs its bytes and
+// `page_cost` more, what rendering any page takes whatever its ink.
+std::vector<page_run> split_pages(const page_map& map, std::size_t workers,
+                                  std::uint64_t page_cost = 0);
+
+// The fixed cost of a PNG page, in bytes of the document: a page of a few
+// glyphs takes gs about 12 ms at 100 dpi and 40 ms at 300 dpi, what 15 KB
+// of glyphs take at either, as the glyphs' pixels grow with the paper's
+// (bench/page_cost.txt).
+inline constexpr std::uint64_t png_page_cost = 15000;
+
+// The gs processes for `pages` pages when -j is not given: one for each
+// whole dozen pages, at least one and at most `online_cpus`.
+std::size_t default_workers(std::size_t online_cpus, std::uint64_t pages);
 
 // What one worker reads, in order: the prolog, its run of pages and the
 // trailer, a document of its own whose page n is page run.first_page + n - 1

@@ -275,6 +275,7 @@ struct split_case {
   std::vector<std::uint64_t> sizes;
   std::size_t workers;
   std::vector<std::size_t> run_pages;  // pages in each run, in order
+  std::uint64_t page_cost = 0;
 };
 
 const split_case split_cases[] = {
@@ -290,12 +291,23 @@ const split_case split_cases[] = {
     {"a long first page keeps a run to itself", {1000, 10, 10, 10, 10}, 2, {1, 4}},
     {"a long last page keeps a run to itself", {10, 10, 10, 10, 1000}, 2, {4, 1}},
     {"runs by bytes, not by pages", {300, 100, 100, 100, 100, 100, 100}, 3, {1, 3, 3}},
+    // Six pages of ink, six nearly blank: by bytes alone the first run
+    // gets one ink page and five blank ones' fixed cost more.
+    {"a fixed cost a page evens out blank pages",
+     {1000, 1000, 1000, 1000, 1000, 1000, 10, 10, 10, 10, 10, 10},
+     2,
+     {4, 8},
+     500},
+    {"without it, bytes alone",
+     {1000, 1000, 1000, 1000, 1000, 1000, 10, 10, 10, 10, 10, 10},
+     2,
+     {3, 9}},
 };
 
-TEST(SplitPages, CutsThePagesIntoRunsOfNearlyEqualBytes) {
+TEST(SplitPages, CutsThePagesIntoRunsOfNearlyEqualCost) {
   for (const split_case& c : split_cases) {
     page_map map = map_of_sizes(c.sizes);
-    std::vector<page_run> runs = split_pages(map, c.workers);
+    std::vector<page_run> runs = split_pages(map, c.workers, c.page_cost);
     std::vector<std::size_t> run_pages;
     for (const page_run& run : runs) run_pages.push_back(run.page_count);
     EXPECT_EQ(run_pages, c.run_pages) << c.name;
@@ -315,6 +327,19 @@ TEST(SplitPages, CutsThePagesIntoRunsOfNearlyEqualBytes) {
       EXPECT_EQ(next_byte, map.trailer.begin) << c.name;
     }
   }
+}
+
+TEST(DefaultWorkers, OneADozenPagesUpToTheOnlineCpus) {
+  struct {
+    std::size_t cpus;
+    std::uint64_t pages;
+    std::size_t workers;
+  } cases[] = {
+      {15, 0, 1},  {15, 11, 1},    {15, 12, 1},  {15, 35, 2},
+      {15, 36, 3}, {15, 1000, 15}, {4, 1000, 4}, {0, 1000, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(default_workers(c.cpus, c.pages), c.workers) << c.cpus << " CPUs, " << c.pages;
 }
 
 }  // namespace

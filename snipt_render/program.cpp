@@ -42,7 +42,7 @@ constexpr const char* usage_text =
     "                     fontconfig name of a TrueType font with Japanese\n"
     "  --gothic FONT      font of the large glyphs (default IPAex Gothic), likewise\n"
     "  -j, --jobs N       render PNG and SVG pages in N processes at once\n"
-    "                     (default: the online CPUs, at most 8)\n"
+    "                     (default: one a dozen pages, up to the online CPUs)\n"
     "  --timeout SECONDS  stop a render that runs longer\n"
     "  --max-pages N      stop a render that makes more pages\n"
     "  --max-memory MIB   limit Ghostscript's address space\n"

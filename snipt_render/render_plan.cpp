@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "snipt_render/page_runs.h"
 #include "snipt_render/paper_media.h"
 #include "snipt_render/pdf_actions.h"
+#include "snipt_render/png_encode.h"
 #include "snipt_render/publish.h"
 #include "snipt_render/render.h"
 #include "snipt_render/share_files.h"
@@ -60,10 +62,11 @@ bool is_page_set(std::optional<output_kind> kind) {
   return kind == output_kind::png || kind == output_kind::svg;
 }
 
-// The processes that render pages at once when -j is not given.
-std::size_t default_jobs() {
+// The most processes that render pages at once when -j is not given; a
+// short document takes fewer (default_workers).
+std::size_t online_cpus() {
   long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online < 1 ? 1 : online > 8 ? 8 : static_cast<std::size_t>(online);
+  return online < 1 ? 1 : static_cast<std::size_t>(online);
 }
 
 // The name of page `n` of a page set: OUT.png gives OUT-n.png.
@@ -176,9 +179,14 @@ class render_run {
                                     int input, const std::string& first_bytes,
                                     const std::optional<std::string>& pdftocairo);
   std::optional<failure> render_pages(const work_directory& work, const std::string& gs_program,
-                                      int input, const first_read& start);
-  std::optional<failure> convert_to_svg(const work_directory& work, const std::string& pdftocairo,
-                                        std::uint64_t pages);
+                                      int input, const first_read& start,
+                                      const std::optional<std::string>& pdftocairo);
+  // The raw pages gs left in the directories encoded as PNG pages beside
+  // them, when gs made raw pages.
+  std::optional<failure> encode_pages(const std::vector<std::string>& directories);
+  std::optional<failure> convert_to_svg(const std::string& pdftocairo,
+                                        const std::vector<std::string>& directories,
+                                        const std::vector<std::uint64_t>& pages);
   // The pages after the checks of their number, or the PDF, put in place;
   // a signal that came meanwhile is kept in signal_.
   std::optional<failure> place_pages(const std::vector<std::string>& pages);
@@ -451,13 +459,14 @@ std::optional<failure> render_run::spool(int input, const first_read& start, int
   return std::nullopt;
 }
 
-// PNG pages in several gs processes: the input spooled into the work
+// PNG or SVG pages in several gs processes: the input spooled into the work
 // directory, cut into runs of pages, each run rendered with the prolog and
 // the trailer in a directory of its own. A document whose pages may not
 // stand alone goes to one gs as it is read.
 std::optional<failure> render_run::render_pages(const work_directory& work,
                                                 const std::string& gs_program, int input,
-                                                const first_read& start) {
+                                                const first_read& start,
+                                                const std::optional<std::string>& pdftocairo) {
   std::string spooled = work.spooled_document();
   int fd = open(spooled.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return cannot_make_work_directory(parent_);
@@ -474,14 +483,18 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   if (!whole) {
     std::string header;
     if (!read_whole(fd, header)) return cannot_read_work_directory(parent_);
-    return render_one(work, gs_program, input, header, std::nullopt);
+    return render_one(work, gs_program, input, header, pdftocairo);
   }
   if (scan.promises_trailer() && !scan.ends_with_trailer()) return incomplete_document();
   page_map map = page_comments.finish();
   std::vector<std::vector<byte_range>> inputs;
   // Pages rendered apart render as they do together only in snipt's frame.
   if (scan.made_by_snipt() && frame.exact()) {
-    for (const page_run& run : split_pages(map, jobs_)) inputs.push_back(worker_input(map, run));
+    std::size_t runs = opts_.jobs ? jobs_ : default_workers(jobs_, map.pages);
+    // A PDF's page costs little whatever its ink: the bytes alone weigh it.
+    std::uint64_t page_cost = pdftocairo ? 0 : png_page_cost;
+    for (const page_run& run : split_pages(map, runs, page_cost))
+      inputs.push_back(worker_input(map, run));
   }
   if (inputs.size() < 2) inputs = {{{0, map.trailer.end}}};
 
@@ -507,6 +520,23 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   if (auto problem = ended(ran, "gs")) return problem;
   if (signal_ != 0) return std::nullopt;
   if (ran.failed) return gs_failed(workers[*ran.failed].directory);
+  std::vector<std::string> directories;
+  for (const child_job& w : workers) directories.push_back(w.directory);
+  // SVG: each run's PDF goes to pdftocairo as it is.
+  if (pdftocairo) {
+    std::vector<std::uint64_t> pages;
+    for (const std::string& directory : directories) {
+      pages.push_back(count_pdf_pages(directory));
+      if (!output_complete(directory, output_kind::pdf, pages.back())) {
+        if (nearly_full(directory)) return no_space_for_work(parent_);
+        return could_not_render(source_);
+      }
+      if (auto problem = refuse_actions(pdf_file(directory), source_)) return problem;
+    }
+    return convert_to_svg(*pdftocairo, directories, pages);
+  }
+  if (auto problem = encode_pages(directories)) return problem;
+  if (signal_ != 0) return std::nullopt;
 
   // Page n of worker k is the page after those of the workers before it.
   std::vector<std::string> made;
@@ -522,37 +552,68 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   return place_pages(made);
 }
 
-// SVG pages made from the PDF in the work directory, a pdftocairo process
-// a page, jobs_ at a time.
-std::optional<failure> render_run::convert_to_svg(const work_directory& work,
-                                                  const std::string& pdftocairo,
-                                                  std::uint64_t pages) {
-  std::string directory = work.gs_directory();
+std::optional<failure> render_run::encode_pages(const std::vector<std::string>& directories) {
+  if (opts_.transparent) return std::nullopt;
+  std::vector<raw_page> pages;
+  for (const std::string& directory : directories) {
+    std::uint64_t count = count_raw_pages(directory);
+    for (std::uint64_t n = 1; n <= count; ++n)
+      pages.push_back({raw_page_file(directory, n), page_file(directory, n, output_kind::png)});
+  }
+  std::atomic<bool> timed_out_now{false};
+  auto stop = [this, &timed_out_now] {
+    if (context_.pending_signal() != 0) return true;
+    if (deadline_ms_ >= 0 && monotonic_ms() >= deadline_ms_) timed_out_now = true;
+    return timed_out_now.load();
+  };
+  auto problem = encode_png_pages(pages, opts_.dpi, jobs_, stop);
+  if (int pending = context_.pending_signal(); pending != 0) {
+    signal_ = pending;
+    return std::nullopt;
+  }
+  if (timed_out_now) return timed_out(source_, *opts_.timeout_seconds);
+  if (!problem) return std::nullopt;
+  if (nearly_full(directories.front())) return no_space_for_work(parent_);
+  return could_not_render(source_);
+}
+
+// SVG pages made from the PDFs in the directories, pages[k] in the k-th,
+// a pdftocairo process a page, jobs_ at a time; page n of the k-th PDF is
+// the page after those of the PDFs before it.
+std::optional<failure> render_run::convert_to_svg(const std::string& pdftocairo,
+                                                  const std::vector<std::string>& directories,
+                                                  const std::vector<std::uint64_t>& pages) {
   std::vector<child_job> jobs;
-  for (std::uint64_t n = 1; n <= pages; ++n) {
-    std::string page = std::to_string(n);
-    jobs.push_back(
-        {.program = pdftocairo,
-         .args = {"-svg", "-f", page, "-l", page, pdf_name, page_name(n, output_kind::svg)},
-         .environment = gs_environment(directory),
-         .directory = directory});
+  std::vector<std::string> made;
+  for (std::size_t k = 0; k < directories.size(); ++k) {
+    const std::string& directory = directories[k];
+    for (std::uint64_t n = 1; n <= pages[k]; ++n) {
+      std::string page = std::to_string(n);
+      jobs.push_back(
+          {.program = pdftocairo,
+           .args = {"-svg", "-f", page, "-l", page, pdf_name, page_name(n, output_kind::svg)},
+           .environment = gs_environment(directory),
+           .directory = directory});
+      made.push_back(page_file(directory, n, output_kind::svg));
+    }
   }
   supervision setup = watched();
   setup.at_once = jobs_;
   supervision_result ran = supervise(jobs, setup);
   if (auto problem = ended(ran, "pdftocairo")) return problem;
   if (signal_ != 0) return std::nullopt;
-  if (ran.failed || !output_complete(directory, output_kind::svg, pages)) {
-    if (nearly_full(directory)) return no_space_for_work(parent_);
+  bool complete = !ran.failed;
+  for (std::size_t k = 0; complete && k < directories.size(); ++k)
+    complete = output_complete(directories[k], output_kind::svg, pages[k]);
+  if (!complete) {
+    if (nearly_full(directories.front())) return no_space_for_work(parent_);
     if (opts_.max_memory_mib && *short_of_memory_)
       return out_of_memory(source_, *opts_.max_memory_mib);
     return failure{1, "pdftocairo could not convert the PDF of " + source_};
   }
-  std::vector<std::string> made;
-  for (std::uint64_t n = 1; n <= pages; ++n) {
-    made.push_back(page_file(directory, n, output_kind::svg));
-    if (!mend_hairlines(made.back())) {
-      if (nearly_full(directory)) return no_space_for_work(parent_);
+  for (std::size_t n = 1; n <= made.size(); ++n) {
+    if (!mend_hairlines(made[n - 1])) {
+      if (nearly_full(directories.front())) return no_space_for_work(parent_);
       return cannot_rewrite_svg(n, errno);
     }
   }
@@ -621,7 +682,7 @@ std::optional<failure> render_run::run() {
   if (auto problem = check_output()) return problem;
   source_ = source_name(opts_);
   output_kind kind = opts_.kind.value_or(output_kind::pdf);
-  jobs_ = opts_.jobs ? static_cast<std::size_t>(*opts_.jobs) : default_jobs();
+  jobs_ = opts_.jobs ? static_cast<std::size_t>(*opts_.jobs) : online_cpus();
   if (auto problem = open_input()) return problem;
   int input = input_;
   tools found;
@@ -671,7 +732,8 @@ std::optional<failure> render_run::run() {
       say(line);
     };
   }
-  if (kind == output_kind::png && jobs_ > 1) return render_pages(work, found.gs, input, start);
+  if (is_page_set(kind) && jobs_ > 1)
+    return render_pages(work, found.gs, input, start, found.pdftocairo);
   return render_one(work, found.gs, input, start.bytes, found.pdftocairo);
 }
 
@@ -709,6 +771,10 @@ std::optional<failure> render_run::render_one(const work_directory& work,
   if (scan.promises_trailer() && !scan.ends_with_trailer()) return incomplete_document();
   const child_state& state = ran.states.front();
   if (ran.failed) return gs_failed(directory);
+  if (made == output_kind::png) {
+    if (auto problem = encode_pages({directory})) return problem;
+    if (signal_ != 0) return std::nullopt;
+  }
   // The pages are counted in what gs made; pdfwrite makes a blank page of
   // a document without one, which only its count tells.
   std::uint64_t pages =
@@ -722,7 +788,7 @@ std::optional<failure> render_run::render_one(const work_directory& work,
   if (made == output_kind::pdf) {
     if (auto problem = refuse_actions(pdf_file(directory), source_)) return problem;
   }
-  if (kind == output_kind::svg) return convert_to_svg(work, *pdftocairo, pages);
+  if (kind == output_kind::svg) return convert_to_svg(*pdftocairo, {directory}, {pages});
   if (made == output_kind::pdf) return place_made({pdf_file(directory)});
   std::vector<std::string> files;
   for (std::uint64_t n = 1; n <= pages; ++n)

@@ -1,7 +1,8 @@
 // The plan of one render and its carrying out: the input read and checked,
-// the fonts chosen, then one gs fed as the input is read, the document
-// spooled and cut into page runs over several gs processes (-j, PNG), or
-// gs then pdftocairo a page (SVG); and what they made published.
+// the fonts chosen, then one gs fed as the input is read, or the document
+// spooled and cut into page runs over several gs processes (-j, PNG and
+// SVG), SVG pages made by pdftocairo a page from each gs's PDF; and what
+// they made published.
 #ifndef SNIPT_SNIPT_RENDER_RENDER_PLAN_H_
 #define SNIPT_SNIPT_RENDER_RENDER_PLAN_H_
 

@@ -129,11 +129,12 @@ expect_equal Section text "$(field Section)"
 expect_equal Recommends \
   "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic, fontconfig, poppler-utils" \
   "$(field Recommends)"
-# The programs link the C library only: the C++ runtime is linked into them.
+# The programs link the C library, and snipt-render libpng: the C++ runtime
+# is linked into them.
 case $(field Depends) in
   *libstdc++* | *libgcc*) fail "Depends names the C++ runtime, which the programs link in: [$(field Depends)]" ;;
-  *"libc6 (>= "*) ;;
-  *) fail "Depends lacks the C library (dpkg-shlibdeps): [$(field Depends)]" ;;
+  *"libc6 (>= "*libpng16-16* | *libpng16-16*"libc6 (>= "*) ;;
+  *) fail "Depends lacks the C library or libpng (dpkg-shlibdeps): [$(field Depends)]" ;;
 esac
 expect_equal Description "Japanese text as a cut-out letter collage in PostScript" "$(field Description)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"

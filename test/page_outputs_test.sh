@@ -85,7 +85,9 @@ check_workers() {
       fail "$name: from a pipe"
     same_pages "$name: PNG from a pipe, -j 3 against -j 1" "$work/$name-j1.png" "$work/$name-pipe.png"
     "$render" -j 1 -o "$work/$name-j1.svg" "$work/$name.ps" || fail "$name: SVG, -j 1"
-    "$render" -j 3 -o "$work/$name-j3.svg" "$work/$name.ps" || fail "$name: SVG, -j 3"
+    # Each run's PDF goes to pdftocairo: no one PDF of the whole document.
+    expect_equal "$name, SVG, -j 3: gs runs" 3 \
+      "$(gs_runs "$render" -j 3 -o "$work/$name-j3.svg" "$work/$name.ps")"
     expect_equal "$name: SVG pages" "$pages" "$(pages_of "$work/$name-j1.svg" | wc -l)"
     same_pages "$name: SVG, -j 3 against -j 1" "$work/$name-j1.svg" "$work/$name-j3.svg"
   done
