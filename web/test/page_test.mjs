@@ -166,11 +166,11 @@ try {
   // the page's pictures, and its link opens the same collage.
   const settings = [
     { name: "full-width letters", act: (p) => p.click("#flag-fullwidth"), fragment: "fullwidth=1",
-      options: ["-f"], size: [793, 1123] },
+      options: ["-f"], size: [793, 1123], points: "595 x 842" },
     { name: "landscape", act: (p) => p.click("#flag-landscape"), fragment: "landscape=1",
-      options: ["-l"], size: [1123, 793] },
+      options: ["-l"], size: [1123, 793], points: "842 x 595" },
     { name: "letter paper", act: (p) => p.select("#paper", "letter"), fragment: "paper=letter",
-      options: ["-p", "letter"], size: [816, 1056] },
+      options: ["-p", "letter"], size: [816, 1056], points: "612 x 792" },
   ];
   const mixed = "ASCII and ｶﾅ in 雑誌の切り抜き文字";
   for (const c of settings) {
@@ -184,6 +184,9 @@ try {
                         "w, h, c, rows = read_png(sys.argv[1]); print(w, h)",
                         (await download(start, ".page button[data-download=png]")).path);
     check(`${c.name}: the PNG is ${c.size.join(" x ")}`, size.text === c.size.join(" "), size.text);
+    const info = spawnSync("pdfinfo", [(await download(start, "#download-pdf")).path]).stdout.toString();
+    check(`${c.name}: the PDF's pages are ${c.points} points`,
+          new RegExp(`^Page size: +${c.points} pts`, "m").test(info), info);
     const linked = await open(start.url());
     check(`${c.name}: the link reproduces it`,
           (await download(linked, "#download-ps")).bytes.equals(expected) &&
