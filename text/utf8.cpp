@@ -227,6 +227,12 @@ int utf8_decoder::convert(const char*& in, std::size_t& in_left, std::string& ou
   while (in_left != 0) {
     const utf8_sequence s = decode_utf8(reinterpret_cast<const unsigned char*>(in), in_left);
     if (s.incomplete) return EINVAL;
+    // glibc's iconv drops the tag characters without a word; so does this.
+    if (s.length != 0 && s.code_point >= 0xE0000 && s.code_point <= 0xE007F) {
+      in += s.length;
+      in_left -= s.length;
+      continue;
+    }
     const std::uint16_t code = s.length == 0 ? no_cp932_code : cp932_code(s.code_point);
     if (code == no_cp932_code) return EILSEQ;
     if (code > 0xFF) out += static_cast<char>(code >> 8);

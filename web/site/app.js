@@ -2,16 +2,27 @@
 // collage made by the filters' core (WebAssembly) as the user types, its
 // visible pages drawn, and the downloads.
 import { run_filter } from "./wasi.js";
-import { draw_page, glyphs_of, split_pages, PAGE_WIDTH, PAGE_HEIGHT } from "./postscript.js";
+import { draw_page, glyphs_of, paper_of, split_pages } from "./postscript.js";
 import { GlyphStore } from "./glyphs.js";
 import { pdf_of_pages } from "./pdf.js";
 
-// The settings beyond the text, the direction and the seed: each a check
-// box, its name in the fragment (name=1 when checked) and the filter's
-// option it stands for, as { name, option, label }. An option the filters
-// gain is one more entry, for instance
-// { name: "landscape", option: "-l", label: "Landscape pages" }.
-const FLAGS = [];
+// The settings beyond the text, the direction, the seed and the paper: each
+// a check box, its name in the fragment (name=1 when checked) and the
+// filter's option it stands for, as { name, option, label }. An option the
+// filters gain is one more entry.
+const FLAGS = [
+  { name: "landscape", option: "-l", label: "Landscape pages" },
+  { name: "fullwidth", option: "-f", label: "Full-width letters (ASCII and half-width kana cut out too)" },
+];
+
+// The filters' papers (-p NAME) as [name, label], the first the one they
+// lay out for without -p. In the fragment as paper=NAME, but for the first.
+const PAPERS = [
+  ["a4", "A4 (210 × 297 mm)"], ["a3", "A3 (297 × 420 mm)"], ["a5", "A5 (148 × 210 mm)"],
+  ["b4", "B4 (257 × 364 mm)"], ["b5", "B5 (182 × 257 mm)"],
+  ["letter", "Letter (8.5 × 11 in)"], ["legal", "Legal (8.5 × 14 in)"],
+];
+const DEFAULT_PAPER = PAPERS[0][0];
 
 // The most text the page sets: its document, about 70 times as large, is
 // held in memory whole.
@@ -20,8 +31,8 @@ export const MAX_TEXT_BYTES = 256 * 1024;
 const $ = (id) => document.getElementById(id);
 const store = new GlyphStore("glyphs/");
 const modules = {};
-const state = { text: "", seed: 0, vertical: false, flags: {} };
-let current = null; // { program, bytes, stderr, status, prolog, pages }
+const state = { text: "", seed: 0, vertical: false, paper: DEFAULT_PAPER, flags: {} };
+let current = null; // { program, bytes, stderr, status, prolog, pages, paper, seed }
 const drawn = []; // per page: the page text its sheet shows
 
 function program_name() {
@@ -53,6 +64,7 @@ function read_fragment() {
     text: fields.text ?? null,
     seed: Number.isInteger(seed) && seed >= 0 ? seed % 65536 : null,
     vertical: fields.vertical === "1",
+    paper: PAPERS.some(([name]) => name === fields.paper) ? fields.paper : DEFAULT_PAPER,
     flags: Object.fromEntries(FLAGS.map((f) => [f.name, fields[f.name] === "1"])),
   };
 }
@@ -60,6 +72,7 @@ function read_fragment() {
 function fragment() {
   const parts = [`seed=${state.seed}`];
   if (state.vertical) parts.push("vertical=1");
+  if (state.paper !== DEFAULT_PAPER) parts.push(`paper=${state.paper}`);
   for (const f of FLAGS) if (state.flags[f.name]) parts.push(`${f.name}=1`);
   parts.push("text=" + encodeURIComponent(state.text));
   return "#" + parts.join("&");
@@ -73,6 +86,7 @@ function random_seed() {
 
 function arguments_of() {
   const args = ["-u", "-w", "-s", String(state.seed)];
+  if (state.paper !== DEFAULT_PAPER) args.push("-p", state.paper);
   for (const f of FLAGS) if (state.flags[f.name]) args.push(f.option);
   return args;
 }
@@ -87,7 +101,8 @@ async function make_collage() {
   const text = new TextDecoder("latin1").decode(result.stdout);
   const { prolog, pages } = split_pages(text);
   return { program: name, bytes: result.stdout, status: result.status,
-           stderr: new TextDecoder().decode(result.stderr), prolog, pages, seed: state.seed };
+           stderr: new TextDecoder().decode(result.stderr), prolog, pages,
+           paper: paper_of(prolog), seed: state.seed };
 }
 
 function show_messages(collage) {
@@ -130,7 +145,10 @@ function lay_out_pages(collage) {
     drawn.push(null);
   }
   const count = collage.pages.length;
+  const { width, height } = collage.paper;
   [...list.children].forEach((figure, i) => {
+    figure.style.maxWidth = `${width}px`;
+    figure.querySelector(".sheet").style.aspectRatio = `${width} / ${height}`;
     figure.querySelector(".sheet").setAttribute("aria-label", `Page ${i + 1} of ${count}`);
     for (const b of figure.querySelectorAll("button")) {
       b.setAttribute("aria-label", `Download page ${i + 1} as ${b.textContent}`);
@@ -234,15 +252,16 @@ function base_name(collage) {
   return `${collage.program}-${collage.seed}`;
 }
 
-export async function png_of_svg(svg) {
+// The PNG of a page's SVG, width by height pixels.
+export async function png_of_svg(svg, { width, height }) {
   const url = URL.createObjectURL(new Blob([svg], { type: "image/svg+xml" }));
   try {
     const image = new Image();
     image.src = url;
     await image.decode();
     const canvas = document.createElement("canvas");
-    canvas.width = PAGE_WIDTH;
-    canvas.height = PAGE_HEIGHT;
+    canvas.width = width;
+    canvas.height = height;
     canvas.getContext("2d").drawImage(image, 0, 0);
     return await new Promise((resolve) => canvas.toBlob(resolve, "image/png"));
   } finally {
@@ -254,7 +273,7 @@ async function download_page(n, kind) {
   const collage = current;
   const svg = await svg_of(collage, n);
   if (kind === "svg") save(new Blob([svg], { type: "image/svg+xml" }), `${base_name(collage)}-${n}.svg`);
-  else save(await png_of_svg(svg), `${base_name(collage)}-${n}.png`);
+  else save(await png_of_svg(svg, collage.paper), `${base_name(collage)}-${n}.png`);
 }
 
 async function download_pdf() {
@@ -270,6 +289,7 @@ function show_state() {
   $("text").value = state.text;
   $("seed").value = String(state.seed);
   document.querySelector(`input[name=direction][value=${state.vertical ? "vertical" : "horizontal"}]`).checked = true;
+  $("paper").value = state.paper;
   for (const f of FLAGS) $("flag-" + f.name).checked = Boolean(state.flags[f.name]);
 }
 
@@ -278,13 +298,15 @@ function take_fragment() {
   state.text = f.text ?? state.text;
   state.seed = f.seed ?? (location.hash ? state.seed : random_seed());
   state.vertical = f.vertical;
+  state.paper = f.paper;
   state.flags = f.flags;
   show_state();
 }
 
-// A check box for each of FLAGS, after the direction.
-function add_flag_controls() {
-  const after = document.querySelector("fieldset");
+// The paper's choices, and a check box for each of FLAGS after them.
+function add_controls() {
+  for (const [name, label] of PAPERS) $("paper").append(new Option(label, name));
+  const after = document.querySelector(".paper");
   for (const f of [...FLAGS].reverse()) {
     const label = document.createElement("label");
     const box = document.createElement("input");
@@ -300,7 +322,7 @@ function add_flag_controls() {
 }
 
 function start() {
-  add_flag_controls();
+  add_controls();
   store.load_index();
   state.text = "雑誌の切り抜き文字で、手紙を書いてみませんか。";
   state.seed = random_seed();
@@ -319,6 +341,10 @@ function start() {
   $("new-seed").addEventListener("click", () => {
     state.seed = random_seed();
     show_state();
+    update();
+  });
+  $("paper").addEventListener("change", () => {
+    state.paper = $("paper").value;
     update();
   });
   for (const radio of document.querySelectorAll("input[name=direction]")) {

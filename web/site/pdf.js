@@ -1,7 +1,7 @@
 // All pages of a document as one PDF, drawn as the SVG pages are: the same
 // paths, glyph outlines and clips, as PDF path operators in points on A4.
 import { concat_bytes } from "./bytes.js";
-import { DEVICE_SCALE, PAGE_HEIGHT, clip_runs, interpret, scale_of } from "./postscript.js";
+import { DEVICE_SCALE, clip_runs, interpret, scale_of } from "./postscript.js";
 
 const num = (v) => {
   const r = Math.round(v * 1000) / 1000;
@@ -67,7 +67,7 @@ export function pdf_path(d) {
 
 // The content stream of one page: device pixels mapped to points, y up.
 function page_content(page) {
-  const { glyphs, clips, items } = page;
+  const { glyphs, clips, items, paper } = page;
   const clip_of = new Map(clips.map((c) => [c.id, c]));
   const glyph_ops = new Map();
   const ops_of = (id) => {
@@ -75,7 +75,7 @@ function page_content(page) {
     return glyph_ops.get(id);
   };
   const s = 1 / DEVICE_SCALE;
-  const lines = [`${num(s)} 0 0 ${num(-s)} 0 ${num(PAGE_HEIGHT * s)} cm`, "10 M"];
+  const lines = [`${num(s)} 0 0 ${num(-s)} 0 ${num(paper.height * s)} cm`, "10 M"];
   for (const run of clip_runs(items)) {
     lines.push("q");
     const chain = [];
@@ -111,9 +111,11 @@ export function pdf_of_pages(prolog, pages, glyph_path, em) {
   const tree = add(null);
   const kids = [];
   for (const text of pages) {
-    const content = encoder.encode(page_content(interpret(prolog, text, glyph_path, em)));
+    const page = interpret(prolog, text, glyph_path, em);
+    const content = encoder.encode(page_content(page));
     const stream = add([`<< /Length ${content.length} >>\nstream\n`, content, "\nendstream"]);
-    kids.push(add(`<< /Type /Page /Parent ${tree} 0 R /MediaBox [0 0 595 842] /Contents ${stream} 0 R /Resources << >> >>`));
+    const box = page.paper.points.map(num).join(" ");
+    kids.push(add(`<< /Type /Page /Parent ${tree} 0 R /MediaBox [0 0 ${box}] /Contents ${stream} 0 R /Resources << >> >>`));
   }
   objects[catalog - 1] = `<< /Type /Catalog /Pages ${tree} 0 R >>`;
   objects[tree - 1] = `<< /Type /Pages /Kids [${kids.map((k) => `${k} 0 R`).join(" ")}] /Count ${kids.length} >>`;

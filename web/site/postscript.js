@@ -1,19 +1,50 @@
 // A small interpreter of the PostScript that snipt and sniptv write, drawing
 // one page as SVG: the operators of their procedure set and of the glyph
-// fragments, in the device space of Ghostscript at 96 dpi on A4, so that
-// the page looks as `snipt-render -r 96` renders it. The letters are the
-// fonts' own outlines (glyphs.js), never SVG text.
+// fragments, in the device space of Ghostscript at 96 dpi on the paper the
+// document's header asks for, so that the page looks as `snipt-render -r 96`
+// renders it. The letters are the fonts' own outlines (glyphs.js), never SVG
+// text.
 
-// Ghostscript's default matrix at 96 dpi on A4: y down, 1123 pixels high.
+// Ghostscript's scale from points to pixels at 96 dpi.
 export const DEVICE_SCALE = 1.33333337;
-export const PAGE_WIDTH = 794;
-export const PAGE_HEIGHT = 1123;
-const DEFAULT_MATRIX = [DEVICE_SCALE, 0, 0, -DEVICE_SCALE, 0, PAGE_HEIGHT];
 
 // The fonts a document asks for, by the names its fragments give them.
 const FONT_FAMILIES = { "Ryumin-Light": "mincho", "GothicBBB-Medium": "gothic" };
 // The vertical fonts' origin in the em: the top centre (snipt-render's CDevProc).
 const VERTICAL_ORIGIN = [0.5, 0.88];
+
+// A length in points as the header writes it ("612", "515.91"), from an
+// inch to 200 inches, or NaN: snipt-render takes no other.
+function plain_length(word) {
+  if (!/^\d{1,5}(\.\d{1,4})?$/.test(word)) return NaN;
+  const points = Math.trunc(Number(word));
+  return points >= 72 && points <= 14400 ? Number(word) : NaN;
+}
+
+// The paper of a document as snipt-render renders it, from the header
+// comments of its prolog: the first "%%DocumentMedia:" size (A4 without
+// one) and "%%Orientation: Landscape", which makes the page wide. Returns
+// { points: [width, height] of the page as shown, width and height in
+// pixels, landscape }.
+export function paper_of(prolog) {
+  let size = null;
+  let landscape = false;
+  for (const line of prolog.split(/\r\n|\r|\n/)) {
+    if (!line.startsWith("%") || line === "%%EndComments") break;
+    const words = line.split(/[ \t]+/).filter(Boolean);
+    if (words[0] === "%%DocumentMedia:" && !size) {
+      const [w, h] = [plain_length(words[2] ?? ""), plain_length(words[3] ?? "")];
+      size = w && h ? [w, h] : [];
+    } else if (line.startsWith("%%Orientation:")) {
+      landscape = words.length === 2 && words[1] === "Landscape";
+    }
+  }
+  // gs's A4 is 595 by 842 points.
+  const upright = size && size.length ? size : [595, 842];
+  const points = landscape ? [upright[1], upright[0]] : upright;
+  const pixels = points.map((p) => Math.round((p * 96) / 72));
+  return { points, width: pixels[0], height: pixels[1], landscape };
+}
 
 // The document split at its %%Page: comments: the prolog, each page's text
 // (up to its showpage) and nothing of the trailer.
@@ -147,11 +178,30 @@ const gray_colour = (g) => {
   return "#" + level + level + level;
 };
 
+// Like gs, a quarter turn is exact: no stray 1e-17 to tip a rounding.
+function rotation(degrees) {
+  const quarter = [[1, 0], [0, 1], [-1, 0], [0, -1]];
+  const [c, s] = Number.isInteger(degrees / 90)
+    ? quarter[(((degrees / 90) % 4) + 4) % 4]
+    : [Math.cos((degrees * Math.PI) / 180), Math.sin((degrees * Math.PI) / 180)];
+  return [c, s, -s, c, 0, 0];
+}
+
+// Each page's matrix at its start: gs's default one, y down from the top
+// of the paper, and on a wide page the quarter turn back of
+// share/snipt/landscape.ps, so that a landscape document, which turns its
+// pages itself, stands upright on it.
+function start_matrix(paper) {
+  const device = [DEVICE_SCALE, 0, 0, -DEVICE_SCALE, 0, paper.height];
+  if (!paper.landscape) return device;
+  return product(rotation(-90), product([1, 0, 0, 1, 0, paper.points[1]], device));
+}
+
 // ---- The interpreter --------------------------------------------------------
 
 class GraphicsState {
-  constructor() {
-    this.ctm = DEFAULT_MATRIX.slice();
+  constructor(ctm) {
+    this.ctm = ctm;
     this.gray = 0;
     this.line_width = 1;
     this.font = null;
@@ -160,7 +210,7 @@ class GraphicsState {
     this.point = null; // the current point in device space
   }
   copy() {
-    const g = Object.assign(new GraphicsState(), this);
+    const g = Object.assign(new GraphicsState(null), this);
     g.ctm = this.ctm.slice();
     g.path = this.path.slice();
     g.point = this.point && this.point.slice();
@@ -170,7 +220,8 @@ class GraphicsState {
 
 // Runs one page of the document and returns what it paints, in device
 // space: { glyphs: id -> outline, clips: [{ id, d, within }], items:
-// [{ clip, paint: "fill" or "stroke", d or glyph and matrix, gray, width }] }.
+// [{ clip, paint: "fill" or "stroke", d or glyph and matrix, gray, width }],
+// paper: paper_of's }.
 // prolog and page_text come from split_pages; glyph_path(family,
 // direction, code) gives a glyph's outline in font units (SVG path data,
 // y up) or null, em the font units per em of each family.
@@ -178,7 +229,8 @@ export function interpret(prolog, page_text, glyph_path, em) {
   const stack = [];
   const system = new Map();
   const user = new Map();
-  let g = new GraphicsState();
+  const paper = paper_of(prolog);
+  let g = new GraphicsState(start_matrix(paper));
   const saved = [];
   const items = [];
   const clips = [];
@@ -216,7 +268,7 @@ export function interpret(prolog, page_text, glyph_path, em) {
     add_segment(`L${num(g.point[0])} ${num(g.point[1])}`);
   };
   const emit = (item) => items.push({ clip: g.clip ? g.clip.id : null, gray: g.gray, ...item });
-  const page_rectangle = `M0 0H${PAGE_WIDTH}V${PAGE_HEIGHT}H0Z`;
+  const page_rectangle = `M0 0H${paper.width}V${paper.height}H0Z`;
   const device_path = () => g.path.filter((p) => p.d).map((p) => p.d).join("");
 
   const glyph_id = (family, direction, code) => {
@@ -354,10 +406,7 @@ export function interpret(prolog, page_text, glyph_path, em) {
       g.ctm = product([1, 0, 0, 1, x, y], g.ctm);
     },
     rotate: () => {
-      const a = (pop_number() * Math.PI) / 180;
-      const c = Math.cos(a);
-      const s = Math.sin(a);
-      g.ctm = product([c, s, -s, c, 0, 0], g.ctm);
+      g.ctm = product(rotation(pop_number()), g.ctm);
     },
     scale: () => {
       const [x, y] = pop_numbers(2);
@@ -463,7 +512,7 @@ export function interpret(prolog, page_text, glyph_path, em) {
   run(parse(prolog));
   run(parse(page_text));
   if (!shown) throw new Error("the page has no showpage");
-  return { glyphs, clips, items };
+  return { glyphs, clips, items, paper };
 }
 
 // Runs of the items that share a clip, in order.
@@ -483,7 +532,8 @@ export function clip_runs(items) {
 // refers to it, so each is set on a group around the elements it clips,
 // not on the transformed ones.
 export function draw_page(prolog, page_text, glyph_path, em) {
-  const { glyphs, clips, items } = interpret(prolog, page_text, glyph_path, em);
+  const { glyphs, clips, items, paper } = interpret(prolog, page_text, glyph_path, em);
+  const { width, height } = paper;
   const defs = [];
   for (const [id, d] of glyphs) defs.push(`<path id="${id}" d="${d}"/>`);
   for (const c of clips) {
@@ -505,8 +555,8 @@ export function draw_page(prolog, page_text, glyph_path, em) {
   });
   return (
     `<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" ` +
-    `width="${PAGE_WIDTH}" height="${PAGE_HEIGHT}" viewBox="0 0 ${PAGE_WIDTH} ${PAGE_HEIGHT}">` +
-    `<rect width="${PAGE_WIDTH}" height="${PAGE_HEIGHT}" fill="#fff"/>` +
+    `width="${width}" height="${height}" viewBox="0 0 ${width} ${height}">` +
+    `<rect width="${width}" height="${height}" fill="#fff"/>` +
     `<defs>${defs.join("")}</defs>${groups.join("")}</svg>`
   );
 }

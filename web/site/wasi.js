@@ -7,8 +7,16 @@ import { concat_bytes } from "./bytes.js";
 
 const ERRNO_SUCCESS = 0;
 const ERRNO_BADF = 8;
+const ERRNO_NOENT = 44;
 const ERRNO_NOSYS = 52;
 const ERRNO_SPIPE = 70;
+
+// fd_read, fd_write and fd_fdstat_get: what a pipe's end may do.
+const RIGHTS_OF_A_STREAM = (1n << 1n) | (1n << 6n) | (1n << 13n);
+
+const ROOT_FD = 3;
+const FILETYPE_DIRECTORY = 3;
+const ALL_RIGHTS = (1n << 29n) - 1n;
 
 class ProcessExit {
   constructor(status) {
@@ -90,6 +98,35 @@ export function run_filter(module, argv, stdin, env = []) {
         return length;
       });
     },
+    // Standard input and output are neither a terminal nor a file. The
+    // program's only directory is an empty "/" (fd 3): a file it is named
+    // is one that does not exist, as the native program says, where no
+    // directory at all would make it one it may not open.
+    fd_fdstat_get: (fd, stat_at) => {
+      if (fd > ROOT_FD) return ERRNO_BADF;
+      const v = view();
+      for (let i = 0; i < 24; i += 8) v.setBigUint64(stat_at + i, 0n, true);
+      if (fd === ROOT_FD) {
+        v.setUint8(stat_at, FILETYPE_DIRECTORY);
+        v.setBigUint64(stat_at + 8, ALL_RIGHTS, true);
+        v.setBigUint64(stat_at + 16, ALL_RIGHTS, true);
+      } else {
+        v.setBigUint64(stat_at + 8, RIGHTS_OF_A_STREAM, true);
+      }
+      return ERRNO_SUCCESS;
+    },
+    fd_prestat_get: (fd, prestat_at) => {
+      if (fd !== ROOT_FD) return ERRNO_BADF;
+      view().setUint8(prestat_at, 0);
+      view().setUint32(prestat_at + 4, 1, true);
+      return ERRNO_SUCCESS;
+    },
+    fd_prestat_dir_name: (fd, path_at, length) => {
+      if (fd !== ROOT_FD || length < 1) return ERRNO_BADF;
+      view().setUint8(path_at, "/".charCodeAt(0));
+      return ERRNO_SUCCESS;
+    },
+    path_open: () => ERRNO_NOENT,
     fd_seek: () => ERRNO_SPIPE,
     poll_oneoff: () => ERRNO_NOSYS,
     proc_exit: (status) => {

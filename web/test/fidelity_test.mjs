@@ -34,6 +34,9 @@ const documents = [
   { name: "sample-v", program: "sniptv", args: ["-w", "-s", "7"], input: sample },
   { name: "symbols-h", program: "snipt", args: ["-w", "-s", "5"], input: symbol_rows() },
   { name: "symbols-v", program: "sniptv", args: ["-w", "-s", "5"], input: symbol_rows() },
+  { name: "landscape-h", program: "snipt", args: ["-w", "-l", "-s", "8"], input: sample },
+  { name: "landscape-letter-v", program: "sniptv", args: ["-w", "-l", "-p", "letter", "-s", "8"], input: sample },
+  { name: "letter-h", program: "snipt", args: ["-w", "-p", "letter", "-s", "9"], input: sample },
 ];
 
 const work = mkdtempSync(join(tmpdir(), "snipt-fidelity-"));
@@ -65,8 +68,11 @@ try {
     for (let n = 1; n <= svgs.length; n++) {
       const reference = join(work, `${d.name}-${n}.png`);
       const shot = join(work, `${d.name}-${n}-chromium.png`);
+      // The picture is as large as the page of the paper in the header.
+      const [, width, height] = /^<svg [^>]*width="(\d+)" height="(\d+)"/.exec(svgs[n - 1]).map(Number);
+      await page.setViewport({ width, height, deviceScaleFactor: 1 });
       await page.setContent(`<body style="margin:0">${svgs[n - 1]}</body>`);
-      await page.screenshot({ path: shot, clip: { x: 0, y: 0, width: 794, height: 1123 } });
+      await page.screenshot({ path: shot, clip: { x: 0, y: 0, width, height } });
       const measure = raster_compare(source_dir, reference, shot);
       // A page without ink (a line feed at the end may begin one) agrees
       // with nothing; it must be blank in both.

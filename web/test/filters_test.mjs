@@ -51,6 +51,13 @@ const cases = [
   { name: "the sample in UTF-8", program: "snipt", args: ["-u", "-w", "-s", "7"], input: sample_utf8 },
   { name: "the sample in UTF-8, vertical", program: "sniptv", args: ["-uw", "-s7"], input: sample_utf8 },
   { name: "the sample, landscape", program: "sniptv", args: ["-l", "-s", "9"], input: sample },
+  { name: "full-width letters", program: "snipt", args: ["-u", "-w", "-f", "-s", "4"],
+    input: Buffer.from("ASCII text, ｶﾀｶﾅ and 漢字: {~}\\\n") },
+  { name: "full-width letters, vertical", program: "sniptv", args: ["-uwf", "-s4"], input: corpus_utf8 },
+  { name: "letter paper", program: "snipt", args: ["-u", "-w", "-p", "letter", "-s", "5"], input: corpus_utf8 },
+  { name: "B4 paper, landscape", program: "sniptv", args: ["-u", "-w", "-l", "-p", "b4", "-s", "6"],
+    input: corpus_utf8 },
+  { name: "an unknown paper", program: "snipt", args: ["-p", "a6"], input: sample },
   { name: "manual pages", program: "snipt", args: ["-s", "11"], input: corpus },
   { name: "manual pages in UTF-8", program: "snipt", args: ["-u", "-w", "-s", "11"], input: corpus_utf8 },
   { name: "manual pages, vertical", program: "sniptv", args: ["-u", "-w", "-s", "3"], input: corpus_utf8 },
@@ -99,7 +106,7 @@ for (const c of cases) {
                     `(${w.length} bytes, native ${native[stream].length})`);
     }
   }
-  if (native.stdout.length === 0 && !["an unknown option", "a malformed SOURCE_DATE_EPOCH"].includes(c.name)) {
+  if (native.stdout.length === 0 && !["an unknown option", "an unknown paper", "a malformed SOURCE_DATE_EPOCH"].includes(c.name)) {
     problems.push("the native program wrote nothing");
   }
   if (problems.length) {

@@ -22,8 +22,8 @@ const check = (what, ok, detail = "") => {
   if (!ok) failures.push(what);
 };
 
-function native(program, seed, text) {
-  return spawnSync(join(native_dir, program), ["-u", "-w", "-s", String(seed)],
+function native(program, seed, text, options = []) {
+  return spawnSync(join(native_dir, program), ["-u", "-w", "-s", String(seed), ...options],
                    { input: Buffer.from(text, "utf8") }).stdout;
 }
 
@@ -90,12 +90,15 @@ try {
     ["text", "seed"].every((id) => document.querySelector(`label[for=${id}]`))));
   await page.focus("#text");
   const order = [];
-  for (let i = 0; i < 5; i++) {
+  for (let i = 0; i < 8; i++) {
     await page.keyboard.press("Tab");
     order.push(await page.evaluate(() => document.activeElement.id || document.activeElement.value));
   }
-  check("Tab goes from the text to the direction, the seed and the buttons",
-        order.join(" ") === "horizontal seed new-seed download-ps download-pdf", order.join(" "));
+  check("Tab goes from the text to the direction, the paper, the settings, the seed and the buttons",
+        order.join(" ") === "horizontal paper flag-landscape flag-fullwidth seed new-seed download-ps download-pdf",
+        order.join(" "));
+  check("the paper and the settings have labels", await page.evaluate(() =>
+    ["paper", "flag-landscape", "flag-fullwidth"].every((id) => document.getElementById(id).labels.length === 1)));
 
   // Typing redraws the collage and keeps the fragment up to date.
   const before = await first_svg(page);
@@ -142,9 +145,9 @@ try {
     svg.path).ok);
   const png = await download(page, ".page button[data-download=png]");
   const decoded = python("import sys; sys.path.insert(0, sys.argv[2]); from png_image import read_png; " +
-                         "w, h, c, rows = read_png(sys.argv[1]); print(w, h); assert (w, h) == (794, 1123)",
+                         "w, h, c, rows = read_png(sys.argv[1]); print(w, h); assert (w, h) == (793, 1123)",
                          png.path);
-  check("a PNG page decodes, 794 x 1123", decoded.ok, decoded.text);
+  check("a PNG page decodes, 793 x 1123", decoded.ok, decoded.text);
   const pdf = await download(page, "#download-pdf");
   const qpdf = spawnSync("qpdf", ["--check", pdf.path]);
   const pages = spawnSync("qpdf", ["--show-npages", pdf.path]).stdout.toString().trim();
@@ -158,6 +161,41 @@ try {
                          join(work, "pdf-1")]);
   const measure = raster_compare(source_dir, join(work, "reference-1.png"), join(work, "pdf-1.png"));
   check("the PDF's first page agrees with snipt-render's", measure.ok, measure.text);
+
+  // Each setting, made on the page, reaches the PostScript and the size of
+  // the page's pictures, and its link opens the same collage.
+  const settings = [
+    { name: "full-width letters", act: (p) => p.click("#flag-fullwidth"), fragment: "fullwidth=1",
+      options: ["-f"], size: [793, 1123], points: "595 x 842" },
+    { name: "landscape", act: (p) => p.click("#flag-landscape"), fragment: "landscape=1",
+      options: ["-l"], size: [1123, 793], points: "842 x 595" },
+    { name: "letter paper", act: (p) => p.select("#paper", "letter"), fragment: "paper=letter",
+      options: ["-p", "letter"], size: [816, 1056], points: "612 x 792" },
+  ];
+  const mixed = "ASCII and ｶﾅ in 雑誌の切り抜き文字";
+  for (const c of settings) {
+    const start = await open(`${server.url}/#seed=21&text=${encodeURIComponent(mixed)}`);
+    await after_change(start, () => c.act(start));
+    const expected = native("snipt", 21, mixed, c.options);
+    check(`${c.name}: in the fragment and the PostScript download`,
+          (await fragment_of(start)) === `#seed=21&${c.fragment}&text=${encodeURIComponent(mixed)}` &&
+          (await download(start, "#download-ps")).bytes.equals(expected), await fragment_of(start));
+    const size = python("import sys; sys.path.insert(0, sys.argv[2]); from png_image import read_png; " +
+                        "w, h, c, rows = read_png(sys.argv[1]); print(w, h)",
+                        (await download(start, ".page button[data-download=png]")).path);
+    check(`${c.name}: the PNG is ${c.size.join(" x ")}`, size.text === c.size.join(" "), size.text);
+    const info = spawnSync("pdfinfo", [(await download(start, "#download-pdf")).path]).stdout.toString();
+    check(`${c.name}: the PDF's pages are ${c.points} points`,
+          new RegExp(`^Page size: +${c.points} pts`, "m").test(info), info);
+    const linked = await open(start.url());
+    check(`${c.name}: the link reproduces it`,
+          (await download(linked, "#download-ps")).bytes.equals(expected) &&
+          (await first_svg(linked)) === (await first_svg(start)));
+    for (const p of [start, linked]) {
+      check(`${c.name}: no script error`, p.errors.length === 0, p.errors.join("; "));
+      await p.close();
+    }
+  }
 
   // A character Shift-JIS lacks.
   await after_change(page, async () => {
