@@ -5,7 +5,7 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="workers worker_failure svg_pages svg_renderers"
+checks="workers worker_failure long_pdf svg_pages svg_renderers"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 sample=$source/examples/kirinuki.sjis
@@ -248,6 +248,74 @@ EOF_CASES
       fi
     done
   done
+}
+
+# A PDF long enough for runs of its own: the sample 142 times, 305 pages,
+# two runs.
+long_pdf_doc() {
+  for _ in $(seq 142); do cat "$sample"; done | "$snipt" -w > "$1" 2> /dev/null
+}
+
+# A long PDF is rendered in runs cut from the document and merged by qpdf:
+# the same bytes whatever -j, the pages of one process, nothing replaced
+# when a run fails.
+check_long_pdf() {
+  need gs ghostscript
+  need qpdf qpdf
+  need pdftoppm poppler-utils
+  counting_gs
+  long_pdf_doc "$work/long.ps"
+  long_doc "$snipt" "$work/short.ps"
+  expect_equal "a short PDF: gs runs" 1 "$(gs_runs "$render" -o "$work/short.pdf" "$work/short.ps")"
+  expect_equal "a long PDF: gs runs" 2 "$(gs_runs "$render" -o "$work/long.pdf" "$work/long.ps")"
+  expect_equal "a long PDF, -j 1: gs runs" 2 \
+    "$(gs_runs "$render" -j 1 -o "$work/long-j1.pdf" "$work/long.ps")"
+  "$render" -o "$work/again.pdf" "$work/long.ps" || fail "a long PDF again"
+  for jobs in 2 5; do
+    "$render" -j "$jobs" -o "$work/long-j$jobs.pdf" "$work/long.ps" || fail "-j $jobs"
+  done
+  for other in long-j1 long-j2 long-j5 again; do
+    cmp -s "$work/long.pdf" "$work/$other.pdf" || fail "$other.pdf differs from the default's"
+  done
+  qpdf --check "$work/long.pdf" > /dev/null || fail "qpdf --check failed"
+  expect_equal "fonts not embedded" "" "$(pdffonts "$work/long.pdf" | awk 'NR > 2 && $(NF - 4) != "yes"')"
+  # Another Creator keeps the document out of snipt's frame: one process.
+  sed 's/^%%Creator: snipt/%%Creator: someone/' "$work/long.ps" > "$work/one.ps"
+  expect_equal "another writer's long PDF: gs runs" 1 \
+    "$(gs_runs "$render" -o "$work/one.pdf" "$work/one.ps")"
+  mkdir "$work/merged" "$work/one"
+  pdftoppm -r 100 -gray "$work/long.pdf" "$work/merged/p"
+  pdftoppm -r 100 -gray "$work/one.pdf" "$work/one/p"
+  expect_equal "pages" "$(grep -c '^%%Page:' "$work/long.ps")" "$(ls "$work/merged" | wc -l)"
+  expect_equal "pages against one process" "$(ls "$work/one")" "$(ls "$work/merged")"
+  for page in $(ls "$work/one"); do
+    cmp -s "$work/one/$page" "$work/merged/$page" || fail "$page differs from one process's"
+  done
+  size=$(wc -c < "$work/long.pdf") one=$(wc -c < "$work/one.pdf")
+  [ $((size * 10)) -le $((one * 11)) ] || fail "merged $size bytes, one process $one"
+
+  # A run that fails replaces nothing; qpdf missing is named.
+  awk '{ print } /^%%Page:/ { n++ } n == 200 && /^save/ && !done { print "nosuchoperator\r"; done = 1 }' \
+    "$work/long.ps" > "$work/failing.ps"
+  grep -q '^nosuchoperator' "$work/failing.ps" || fail "no error put in page 200"
+  mkdir "$work/set" "$work/tmpdir" "$work/no-qpdf"
+  ln -s "$(command -v gs)" "$work/no-qpdf/gs"
+  ln -s "$(command -v fc-match)" "$work/no-qpdf/fc-match"
+  while IFS=';' read -r what path file message; do
+    echo earlier > "$work/set/out.pdf"
+    set +e
+    PATH=$path TMPDIR=$work/tmpdir "$render" -o "$work/set/out.pdf" "$work/$file" 2> "$work/err"
+    status=$?
+    set -e
+    expect_equal "$what: exit status" 1 "$status"
+    expect_equal "$what: last line" "snipt-render: $message" "$(tail -n 1 "$work/err")"
+    expect_equal "$what: the earlier PDF" earlier "$(cat "$work/set/out.pdf")"
+    expect_equal "$what: left beside it" "" "$(hidden "$work/set")"
+    expect_equal "$what: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
+  done <<EOF_CASES
+an error on page 200;$PATH;failing.ps;gs could not render $work/failing.ps
+qpdf missing;$work/no-qpdf;long.ps;qpdf not found: install qpdf
+EOF_CASES
 }
 
 # well_formed SVG: nothing when the file is well-formed XML with an svg root
