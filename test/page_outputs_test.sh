@@ -250,10 +250,10 @@ EOF_CASES
   done
 }
 
-# A PDF long enough for runs of its own: the sample 142 times, 305 pages,
+# A PDF long enough for runs of its own: the sample 190 times, 403 pages,
 # two runs.
 long_pdf_doc() {
-  for _ in $(seq 142); do cat "$sample"; done | "$snipt" -w > "$1" 2> /dev/null
+  for _ in $(seq 190); do cat "$sample"; done | "$snipt" -w > "$1" 2> /dev/null
 }
 
 # A long PDF is rendered in runs cut from the document and merged by qpdf:
