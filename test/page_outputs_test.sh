@@ -295,9 +295,15 @@ check_long_pdf() {
   [ $((size * 10)) -le $((one * 11)) ] || fail "merged $size bytes, one process $one"
 
   # A run that fails replaces nothing; qpdf missing is named.
-  awk '{ print } /^%%Page:/ { n++ } n == 200 && /^save/ && !done { print "nosuchoperator\r"; done = 1 }' \
-    "$work/long.ps" > "$work/failing.ps"
-  grep -q '^nosuchoperator' "$work/failing.ps" || fail "no error put in page 200"
+  # put_on_page_300 CODE OUT: the long document with CODE in page 300, in
+  # the second run.
+  put_on_page_300() {
+    awk -v code="$1" '{ print } /^%%Page:/ { n++ } n == 300 && /^save/ && !done { print code "\r"; done = 1 }' \
+      "$work/long.ps" > "$work/$2"
+    grep -q "^$1" "$work/$2" || fail "no $1 put in page 300"
+  }
+  put_on_page_300 nosuchoperator failing.ps
+  put_on_page_300 "{ } loop" endless.ps
   mkdir "$work/set" "$work/tmpdir" "$work/no-qpdf"
   ln -s "$(command -v gs)" "$work/no-qpdf/gs"
   ln -s "$(command -v fc-match)" "$work/no-qpdf/fc-match"
@@ -313,9 +319,32 @@ check_long_pdf() {
     expect_equal "$what: left beside it" "" "$(hidden "$work/set")"
     expect_equal "$what: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
   done <<EOF_CASES
-an error on page 200;$PATH;failing.ps;gs could not render $work/failing.ps
+an error on page 300;$PATH;failing.ps;gs could not render $work/failing.ps
 qpdf missing;$work/no-qpdf;long.ps;qpdf not found: install qpdf
 EOF_CASES
+  # The second run's gs killed: nothing replaced either.
+  echo earlier > "$work/set/out.pdf"
+  TMPDIR=$work/tmpdir "$render" -o "$work/set/out.pdf" "$work/endless.ps" 2> "$work/err" &
+  pid=$!
+  victim=
+  for _ in $(seq 600); do
+    for gs_pid in $(gs_children "$pid"); do
+      case $(readlink "/proc/$gs_pid/cwd" 2> /dev/null) in */worker-2) victim=$gs_pid ;; esac
+    done
+    [ -z "$victim" ] || break
+    sleep 0.1
+  done
+  [ -n "$victim" ] || fail "killed run: the second gs did not start"
+  kill -s KILL "$victim"
+  set +e
+  wait "$pid"
+  status=$?
+  set -e
+  expect_equal "killed run: exit status" 1 "$status"
+  expect_equal "killed run: last line" "snipt-render: gs could not render $work/endless.ps" \
+    "$(tail -n 1 "$work/err")"
+  expect_equal "killed run: the earlier PDF" earlier "$(cat "$work/set/out.pdf")"
+  expect_equal "killed run: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
 }
 
 # well_formed SVG: nothing when the file is well-formed XML with an svg root
