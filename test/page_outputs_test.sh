@@ -156,6 +156,17 @@ gs_children() {
   ps -o pid=,comm= --ppid "$1" | awk '$2 == "gs" { print $1 }'
 }
 
+# second_gs PID: the gs of PID's second run, working in its own directory,
+# once it has started; nothing when it has not within a minute.
+second_gs() {
+  for _ in $(seq 600); do
+    for gs_pid in $(gs_children "$1"); do
+      case $(readlink "/proc/$gs_pid/cwd" 2> /dev/null) in */worker-2) echo "$gs_pid"; return ;; esac
+    done
+    sleep 0.1
+  done
+}
+
 # on_page_3 CODE: the document on standard input with CODE in the first
 # line of its third page, which keeps it in snipt's frame.
 on_page_3() {
@@ -216,15 +227,7 @@ EOF_CASES
     TMPDIR=$work/tmpdir "$render" -j 3 -r 20 -o "$work/set/out.png" "$work/endless.ps" \
       2> "$work/err" &
     pid=$!
-    # The gs of the second run, working in its own directory.
-    victim=
-    for _ in $(seq 600); do
-      for gs_pid in $(gs_children "$pid"); do
-        case $(readlink "/proc/$gs_pid/cwd" 2> /dev/null) in */worker-2) victim=$gs_pid ;; esac
-      done
-      [ -z "$victim" ] || break
-      sleep 0.1
-    done
+    victim=$(second_gs "$pid")
     [ -n "$victim" ] || fail "$what: the second gs did not start"
     running=$(gs_children "$pid")
     if [ "$what" = SIGTERM ]; then
@@ -326,14 +329,7 @@ EOF_CASES
   echo earlier > "$work/set/out.pdf"
   TMPDIR=$work/tmpdir "$render" -o "$work/set/out.pdf" "$work/endless.ps" 2> "$work/err" &
   pid=$!
-  victim=
-  for _ in $(seq 600); do
-    for gs_pid in $(gs_children "$pid"); do
-      case $(readlink "/proc/$gs_pid/cwd" 2> /dev/null) in */worker-2) victim=$gs_pid ;; esac
-    done
-    [ -z "$victim" ] || break
-    sleep 0.1
-  done
+  victim=$(second_gs "$pid")
   [ -n "$victim" ] || fail "killed run: the second gs did not start"
   kill -s KILL "$victim"
   set +e
