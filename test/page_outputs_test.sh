@@ -291,8 +291,8 @@ check_long_pdf() {
   pdftoppm -r 100 -gray "$work/one.pdf" "$work/one/p"
   expect_equal "pages" "$(grep -c '^%%Page:' "$work/long.ps")" "$(ls "$work/merged" | wc -l)"
   expect_equal "pages against one process" "$(ls "$work/one")" "$(ls "$work/merged")"
-  for page in $(ls "$work/one"); do
-    cmp -s "$work/one/$page" "$work/merged/$page" || fail "$page differs from one process's"
+  for page in "$work"/one/*; do
+    cmp -s "$page" "$work/merged/${page##*/}" || fail "${page##*/} differs from one process's"
   done
   size=$(wc -c < "$work/long.pdf") one=$(wc -c < "$work/one.pdf")
   [ $((size * 10)) -le $((one * 11)) ] || fail "merged $size bytes, one process $one"
