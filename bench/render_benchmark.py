@@ -33,7 +33,9 @@ With --before, the figures of the renderer at the machine's limit too, each
 in the default number of processes against the older one's default: the
 CPU time a PNG page at 300 dpi takes (143 pages), the time of 1,000 pages
 to PNG at 100 dpi, of 1,000 SVG pages against the older one's PDF of them,
-and of 10 pages against -j 1. --limits-only measures
+of 10 pages against -j 1, and of the PDF of 1,000 pages against -j 1, with
+its size against that of one process (the same document under another
+%%Creator, which keeps it in one gs). --limits-only measures
 just those.
 """
 import argparse
@@ -58,6 +60,8 @@ TARGETS = {
     "1,000 pages, PNG 100 dpi, before's time / this": (">=", 1.2),
     "1,000 pages, SVG time / before's PDF": ("<=", 1.0),
     "10 pages, PNG 100 dpi, time / -j 1's": ("<=", 1.0),
+    "1,000 pages, PDF, -j 1's time / this": (">=", 2.5),
+    "1,000 pages, PDF size / one process's": ("<=", 1.1),
 }
 
 SPEED_PAGES = 143
@@ -123,6 +127,8 @@ def limit_figures(snipt, render_command, before, lines, path, rounds, figures):
         "100 dpi, 10 pages": ([render_command, "-r", "100"], docs["10"], path("l10.png")),
         "100 dpi, 10 pages, -j 1": ([render_command, "-j", "1", "-r", "100"], docs["10"],
                                     path("l10j1.png")),
+        "PDF, 1,000 pages": ([render_command], docs["1000"], path("l1k.pdf")),
+        "PDF, 1,000 pages, -j 1": ([render_command, "-j", "1"], docs["1000"], path("l1kj1.pdf")),
     }
     t = medians(jobs, rounds)
     print(f"\nPNG and SVG in the default number of processes ({counts['143']}, {counts['1000']} and "
@@ -139,6 +145,15 @@ def limit_figures(snipt, render_command, before, lines, path, rounds, figures):
         t["SVG, 1,000 pages"][0] / t["before: PDF, 1,000 pages"][0])
     figures["10 pages, PNG 100 dpi, time / -j 1's"] = (
         t["100 dpi, 10 pages"][0] / t["100 dpi, 10 pages, -j 1"][0])
+    figures["1,000 pages, PDF, -j 1's time / this"] = (
+        t["PDF, 1,000 pages, -j 1"][0] / t["PDF, 1,000 pages"][0])
+    with open(docs["1000"], "rb") as merged_source:
+        text = merged_source.read().replace(b"\n%%Creator: snipt", b"\n%%Creator: someone", 1)
+    with open(path("limits-1000-one.ps"), "wb") as one:
+        one.write(text)
+    render(render_command, path("limits-1000-one.ps"), path("l1k-one.pdf"))
+    figures["1,000 pages, PDF size / one process's"] = (
+        os.path.getsize(path("l1k.pdf")) / os.path.getsize(path("l1k-one.pdf")))
 
 
 def processes(n):

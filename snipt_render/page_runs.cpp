@@ -259,6 +259,10 @@ std::vector<byte_range> worker_input(const page_map& map, const page_run& run) {
   return {map.prolog, run.pages, map.trailer};
 }
 
+std::size_t pdf_runs(std::uint64_t pages) {
+  return std::max<std::uint64_t>(1, pages / pdf_run_pages);
+}
+
 std::size_t default_workers(std::size_t online_cpus, std::uint64_t pages) {
   return static_cast<std::size_t>(
       std::clamp<std::uint64_t>(pages / 12, 1, std::max<std::size_t>(online_cpus, 1)));

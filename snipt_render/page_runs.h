@@ -123,6 +123,14 @@ inline constexpr std::uint64_t png_page_cost = 15000;
 // whole dozen pages, at least one and at most `online_cpus`.
 std::size_t default_workers(std::size_t online_cpus, std::uint64_t pages);
 
+// The runs a PDF of `pages` pages is rendered in, from the page count
+// alone so that the merged PDF's bytes never depend on -j or the machine:
+// one for each whole pdf_run_pages pages, at least one. Each run embeds
+// font subsets of its own, which runs this long keep to about 8 % of the
+// PDF of many kanji (bench/pdf_runs.txt).
+std::size_t pdf_runs(std::uint64_t pages);
+inline constexpr std::uint64_t pdf_run_pages = 200;
+
 // What one worker reads, in order: the prolog, its run of pages and the
 // trailer, a document of its own whose page n is page run.first_page + n - 1
 // of the whole.

@@ -184,6 +184,10 @@ class render_run {
   // The raw pages gs left in the directories encoded as PNG pages beside
   // them, when gs made raw pages.
   std::optional<failure> encode_pages(const std::vector<std::string>& directories);
+  // The PDFs in the directories joined in their order into one by qpdf and
+  // put in place.
+  std::optional<failure> merge_pdfs(const work_directory& work,
+                                    const std::vector<std::string>& directories);
   std::optional<failure> convert_to_svg(const std::string& pdftocairo,
                                         const std::vector<std::string>& directories,
                                         const std::vector<std::uint64_t>& pages);
@@ -459,10 +463,11 @@ std::optional<failure> render_run::spool(int input, const first_read& start, int
   return std::nullopt;
 }
 
-// PNG or SVG pages in several gs processes: the input spooled into the work
-// directory, cut into runs of pages, each run rendered with the prolog and
-// the trailer in a directory of its own. A document whose pages may not
-// stand alone goes to one gs as it is read.
+// PNG or SVG pages, or a long PDF, in several gs processes: the input
+// spooled into the work directory, cut into runs of pages, each run
+// rendered with the prolog and the trailer in a directory of its own. A
+// document whose pages may not stand alone goes to one gs as it is read,
+// and a PDF too short to pay for its runs to one gs from the spool.
 std::optional<failure> render_run::render_pages(const work_directory& work,
                                                 const std::string& gs_program, int input,
                                                 const first_read& start,
@@ -489,12 +494,19 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   page_map map = page_comments.finish();
   std::vector<std::vector<byte_range>> inputs;
   // Pages rendered apart render as they do together only in snipt's frame.
+  bool pdf = !is_page_set(opts_.kind);
   if (scan.made_by_snipt() && frame.exact()) {
-    std::size_t runs = opts_.jobs ? jobs_ : default_workers(jobs_, map.pages);
+    std::size_t runs = pdf          ? pdf_runs(map.pages)
+                       : opts_.jobs ? jobs_
+                                    : default_workers(jobs_, map.pages);
     // A PDF's page costs little whatever its ink: the bytes alone weigh it.
     std::uint64_t page_cost = pdftocairo ? 0 : png_page_cost;
     for (const page_run& run : split_pages(map, runs, page_cost))
       inputs.push_back(worker_input(map, run));
+  }
+  if (pdf && inputs.size() < 2) {
+    if (lseek(fd, 0, SEEK_SET) != 0) return cannot_read_work_directory(parent_);
+    return render_one(work, gs_program, fd, "", pdftocairo);
   }
   if (inputs.size() < 2) inputs = {{{0, map.trailer.end}}};
 
@@ -513,7 +525,9 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   }
   supervision setup = watched();
   setup.source = fd;
-  setup.at_once = workers.size();
+  // A PDF's runs are cut from the document alone; -j says how many run at
+  // once.
+  setup.at_once = pdf ? jobs_ : workers.size();
   setup.max_pages = opts_.max_pages;
   setup.on_page = on_page_;
   supervision_result ran = supervise(workers, setup);
@@ -522,6 +536,7 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   if (ran.failed) return gs_failed(workers[*ran.failed].directory);
   std::vector<std::string> directories;
   for (const child_job& w : workers) directories.push_back(w.directory);
+  if (pdf) return merge_pdfs(work, directories);
   // SVG: each run's PDF goes to pdftocairo as it is.
   if (pdftocairo) {
     std::vector<std::uint64_t> pages;
@@ -575,6 +590,45 @@ std::optional<failure> render_run::encode_pages(const std::vector<std::string>& 
   if (!problem) return std::nullopt;
   if (nearly_full(directories.front())) return no_space_for_work(parent_);
   return could_not_render(source_);
+}
+
+std::optional<failure> render_run::merge_pdfs(const work_directory& work,
+                                              const std::vector<std::string>& directories) {
+  std::uint64_t pages = 0;
+  std::vector<std::string> args = {"--empty", "--deterministic-id", "--object-streams=disable",
+                                   "--pages"};
+  for (const std::string& directory : directories) {
+    std::uint64_t run_pages = count_pdf_pages(directory);
+    if (run_pages == 0 || !output_complete(directory, output_kind::pdf, run_pages)) {
+      if (nearly_full(directory)) return no_space_for_work(parent_);
+      return could_not_render(source_);
+    }
+    pages += run_pages;
+    args.push_back(pdf_file(directory));
+  }
+  if (opts_.max_pages && pages > *opts_.max_pages) return too_many_pages(source_, *opts_.max_pages);
+  const char* path_variable = std::getenv("PATH");
+  auto qpdf = find_program("qpdf", path_variable != nullptr ? path_variable : "/usr/bin:/bin");
+  if (!qpdf) return failure{1, "qpdf not found: install qpdf"};
+  std::string directory = work.merged_directory();
+  if (mkdir(directory.c_str(), 0700) != 0) return cannot_make_work_directory(parent_);
+  args.push_back("--");
+  args.push_back(pdf_name);
+  child_job merge{.program = *qpdf,
+                  .args = args,
+                  .environment = gs_environment(directory),
+                  .directory = directory};
+  supervision_result ran = supervise({merge}, watched());
+  if (auto problem = ended(ran, "qpdf")) return problem;
+  if (signal_ != 0) return std::nullopt;
+  // qpdf exits 3 when it wrote the PDF with warnings, which our own
+  // workers' PDFs never give.
+  if (ran.failed || !output_complete(directory, output_kind::pdf, pages)) {
+    if (nearly_full(directory)) return no_space_for_work(parent_);
+    return failure{1, "qpdf could not merge the PDF of " + source_};
+  }
+  if (auto problem = refuse_actions(pdf_file(directory), source_)) return problem;
+  return place_made({pdf_file(directory)});
 }
 
 // SVG pages made from the PDFs in the directories, pages[k] in the k-th,
@@ -732,7 +786,7 @@ std::optional<failure> render_run::run() {
       say(line);
     };
   }
-  if (is_page_set(kind) && jobs_ > 1)
+  if ((is_page_set(kind) && jobs_ > 1) || kind == output_kind::pdf)
     return render_pages(work, found.gs, input, start, found.pdftocairo);
   return render_one(work, found.gs, input, start.bytes, found.pdftocairo);
 }

@@ -1,8 +1,9 @@
 // The layout of a run's work directory, every name in it given here: gs/,
 // gs's working and temporary directory, where gs leaves out.pdf or
 // page-N.png and pdftocairo page-N.svg; map/cidfmap, the font map gs reads;
-// document.ps, the document spooled for -j; and worker-K/, the directory of
-// the K-th gs worker, laid out as gs/ is.
+// document.ps, the document spooled for -j; worker-K/, the directory of
+// the K-th gs worker, laid out as gs/ is; and merged/, where qpdf leaves
+// out.pdf joined from the workers' PDFs.
 #ifndef SNIPT_SNIPT_RENDER_WORK_LAYOUT_H_
 #define SNIPT_SNIPT_RENDER_WORK_LAYOUT_H_
 
@@ -35,6 +36,7 @@ class work_directory {
   std::string worker_directory(std::size_t k) const {
     return path() + "/worker-" + std::to_string(k);
   }
+  std::string merged_directory() const { return path() + "/merged"; }
   void remove();
 
  private:

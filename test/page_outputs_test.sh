@@ -5,7 +5,7 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="workers worker_failure svg_pages svg_renderers"
+checks="workers worker_failure long_pdf svg_pages svg_renderers"
 [ $# -eq 5 ] || { echo "usage: $0 CHECK SNIPT SNIPTV SNIPT_RENDER SOURCE_DIR" >&2; exit 2; }
 check=$1 snipt=$2 sniptv=$3 render=$4 source=$5
 sample=$source/examples/kirinuki.sjis
@@ -156,6 +156,17 @@ gs_children() {
   ps -o pid=,comm= --ppid "$1" | awk '$2 == "gs" { print $1 }'
 }
 
+# second_gs PID: the gs of PID's second run, working in its own directory,
+# once it has started; nothing when it has not within a minute.
+second_gs() {
+  for _ in $(seq 600); do
+    for gs_pid in $(gs_children "$1"); do
+      case $(readlink "/proc/$gs_pid/cwd" 2> /dev/null) in */worker-2) echo "$gs_pid"; return ;; esac
+    done
+    sleep 0.1
+  done
+}
+
 # on_page_3 CODE: the document on standard input with CODE in the first
 # line of its third page, which keeps it in snipt's frame.
 on_page_3() {
@@ -216,15 +227,7 @@ EOF_CASES
     TMPDIR=$work/tmpdir "$render" -j 3 -r 20 -o "$work/set/out.png" "$work/endless.ps" \
       2> "$work/err" &
     pid=$!
-    # The gs of the second run, working in its own directory.
-    victim=
-    for _ in $(seq 600); do
-      for gs_pid in $(gs_children "$pid"); do
-        case $(readlink "/proc/$gs_pid/cwd" 2> /dev/null) in */worker-2) victim=$gs_pid ;; esac
-      done
-      [ -z "$victim" ] || break
-      sleep 0.1
-    done
+    victim=$(second_gs "$pid")
     [ -n "$victim" ] || fail "$what: the second gs did not start"
     running=$(gs_children "$pid")
     if [ "$what" = SIGTERM ]; then
@@ -248,6 +251,96 @@ EOF_CASES
       fi
     done
   done
+}
+
+# A PDF long enough for runs of its own: the sample 190 times, 403 pages,
+# two runs.
+long_pdf_doc() {
+  for _ in $(seq 190); do cat "$sample"; done | "$snipt" -w > "$1" 2> /dev/null
+}
+
+# A long PDF is rendered in runs cut from the document and merged by qpdf:
+# the same bytes whatever -j, the pages of one process, nothing replaced
+# when a run fails.
+check_long_pdf() {
+  need gs ghostscript
+  need qpdf qpdf
+  need pdftoppm poppler-utils
+  counting_gs
+  long_pdf_doc "$work/long.ps"
+  long_doc "$snipt" "$work/short.ps"
+  expect_equal "a short PDF: gs runs" 1 "$(gs_runs "$render" -o "$work/short.pdf" "$work/short.ps")"
+  expect_equal "a long PDF: gs runs" 2 "$(gs_runs "$render" -o "$work/long.pdf" "$work/long.ps")"
+  expect_equal "a long PDF, -j 1: gs runs" 2 \
+    "$(gs_runs "$render" -j 1 -o "$work/long-j1.pdf" "$work/long.ps")"
+  "$render" -o "$work/again.pdf" "$work/long.ps" || fail "a long PDF again"
+  for jobs in 2 5; do
+    "$render" -j "$jobs" -o "$work/long-j$jobs.pdf" "$work/long.ps" || fail "-j $jobs"
+  done
+  for other in long-j1 long-j2 long-j5 again; do
+    cmp -s "$work/long.pdf" "$work/$other.pdf" || fail "$other.pdf differs from the default's"
+  done
+  qpdf --check "$work/long.pdf" > /dev/null || fail "qpdf --check failed"
+  expect_equal "fonts not embedded" "" "$(pdffonts "$work/long.pdf" | awk 'NR > 2 && $(NF - 4) != "yes"')"
+  # Another Creator keeps the document out of snipt's frame: one process.
+  sed 's/^%%Creator: snipt/%%Creator: someone/' "$work/long.ps" > "$work/one.ps"
+  expect_equal "another writer's long PDF: gs runs" 1 \
+    "$(gs_runs "$render" -o "$work/one.pdf" "$work/one.ps")"
+  mkdir "$work/merged" "$work/one"
+  pdftoppm -r 100 -gray "$work/long.pdf" "$work/merged/p"
+  pdftoppm -r 100 -gray "$work/one.pdf" "$work/one/p"
+  expect_equal "pages" "$(grep -c '^%%Page:' "$work/long.ps")" "$(ls "$work/merged" | wc -l)"
+  expect_equal "pages against one process" "$(ls "$work/one")" "$(ls "$work/merged")"
+  for page in "$work"/one/*; do
+    cmp -s "$page" "$work/merged/${page##*/}" || fail "${page##*/} differs from one process's"
+  done
+  size=$(wc -c < "$work/long.pdf") one=$(wc -c < "$work/one.pdf")
+  [ $((size * 10)) -le $((one * 11)) ] || fail "merged $size bytes, one process $one"
+
+  # A run that fails replaces nothing; qpdf missing is named.
+  # put_on_page_300 CODE OUT: the long document with CODE in page 300, in
+  # the second run.
+  put_on_page_300() {
+    awk -v code="$1" '{ print } /^%%Page:/ { n++ } n == 300 && /^save/ && !done { print code "\r"; done = 1 }' \
+      "$work/long.ps" > "$work/$2"
+    grep -q "^$1" "$work/$2" || fail "no $1 put in page 300"
+  }
+  put_on_page_300 nosuchoperator failing.ps
+  put_on_page_300 "{ } loop" endless.ps
+  mkdir "$work/set" "$work/tmpdir" "$work/no-qpdf"
+  ln -s "$(command -v gs)" "$work/no-qpdf/gs"
+  ln -s "$(command -v fc-match)" "$work/no-qpdf/fc-match"
+  while IFS=';' read -r what path file message; do
+    echo earlier > "$work/set/out.pdf"
+    set +e
+    PATH=$path TMPDIR=$work/tmpdir "$render" -o "$work/set/out.pdf" "$work/$file" 2> "$work/err"
+    status=$?
+    set -e
+    expect_equal "$what: exit status" 1 "$status"
+    expect_equal "$what: last line" "snipt-render: $message" "$(tail -n 1 "$work/err")"
+    expect_equal "$what: the earlier PDF" earlier "$(cat "$work/set/out.pdf")"
+    expect_equal "$what: left beside it" "" "$(hidden "$work/set")"
+    expect_equal "$what: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
+  done <<EOF_CASES
+an error on page 300;$PATH;failing.ps;gs could not render $work/failing.ps
+qpdf missing;$work/no-qpdf;long.ps;qpdf not found: install qpdf
+EOF_CASES
+  # The second run's gs killed: nothing replaced either.
+  echo earlier > "$work/set/out.pdf"
+  TMPDIR=$work/tmpdir "$render" -o "$work/set/out.pdf" "$work/endless.ps" 2> "$work/err" &
+  pid=$!
+  victim=$(second_gs "$pid")
+  [ -n "$victim" ] || fail "killed run: the second gs did not start"
+  kill -s KILL "$victim"
+  set +e
+  wait "$pid"
+  status=$?
+  set -e
+  expect_equal "killed run: exit status" 1 "$status"
+  expect_equal "killed run: last line" "snipt-render: gs could not render $work/endless.ps" \
+    "$(tail -n 1 "$work/err")"
+  expect_equal "killed run: the earlier PDF" earlier "$(cat "$work/set/out.pdf")"
+  expect_equal "killed run: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
 }
 
 # well_formed SVG: nothing when the file is well-formed XML with an svg root
