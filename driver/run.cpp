@@ -113,6 +113,13 @@ void report(const char* program, const char* what, int error) {
   std::fprintf(stderr, "%s: %s: %s\n", program, what, std::strerror(error));
 }
 
+// Says what is wrong with the command line and where help is; the status 2.
+int usage_error(const char* program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, message.c_str(),
+               program);
+  return 2;
+}
+
 // The text of a run: the named files in turn, as cat reads them, "-" and
 // no name at all standing for standard input.
 class input_files {
@@ -270,11 +277,7 @@ int run_program(const build_settings& settings, const char* program, std::uint16
 int run_process(build_settings settings, const char* program, const char* version, int argc,
                 const char* const* argv) {
   const parsed_options parsed = parse_options(argc, argv);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program,
-                 parsed.error.c_str(), program);
-    return 2;
-  }
+  if (!parsed.error.empty()) return usage_error(program, parsed.error);
   const options& o = parsed.opts;
   if (o.help || o.version) {
     const std::string text =
@@ -286,13 +289,9 @@ int run_process(build_settings settings, const char* program, const char* versio
     report(program, "write error", error);
     return 1;
   }
-  if (o.encoding && !is_known_encoding(*o.encoding)) {
-    std::fprintf(stderr,
-                 "%s: unknown encoding '%s' (iconv -l lists the known ones)\n"
-                 "Try '%s --help' for more information.\n",
-                 program, o.encoding->c_str(), program);
-    return 2;
-  }
+  if (o.encoding && !is_known_encoding(*o.encoding))
+    return usage_error(program,
+                       "unknown encoding '" + *o.encoding + "' (iconv -l lists the known ones)");
   ignore_file_size_signal();
   std::uint16_t seed = 0;
   if (o.seed) {
