@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <variant>
 #include <vector>
@@ -186,6 +187,11 @@ class render_run {
   std::optional<failure> encode_pages(const std::vector<std::string>& directories);
   // The PDFs in the directories joined in their order into one by qpdf and
   // put in place.
+  std::optional<failure> finish_runs(const work_directory& work,
+                                     const std::vector<std::string>& directories,
+                                     const std::optional<std::string>& pdftocairo);
+  std::optional<failure> pages_of_runs(const std::vector<std::string>& directories,
+                                       output_kind kind, std::vector<std::uint64_t>& pages);
   std::optional<failure> merge_pdfs(const work_directory& work,
                                     const std::vector<std::string>& directories);
   std::optional<failure> convert_to_svg(const std::string& pdftocairo,
@@ -536,35 +542,48 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   if (ran.failed) return gs_failed(workers[*ran.failed].directory);
   std::vector<std::string> directories;
   for (const child_job& w : workers) directories.push_back(w.directory);
-  if (pdf) return merge_pdfs(work, directories);
+  return finish_runs(work, directories, pdftocairo);
+}
+
+// What the runs made, in `directories` in page order, made into the output:
+// one merged PDF, SVG pages of each run's PDF, or PNG pages of its raw ones.
+std::optional<failure> render_run::finish_runs(const work_directory& work,
+                                               const std::vector<std::string>& directories,
+                                               const std::optional<std::string>& pdftocairo) {
+  if (!is_page_set(opts_.kind)) return merge_pdfs(work, directories);
+  std::vector<std::uint64_t> pages;
   // SVG: each run's PDF goes to pdftocairo as it is.
   if (pdftocairo) {
-    std::vector<std::uint64_t> pages;
-    for (const std::string& directory : directories) {
-      pages.push_back(count_pdf_pages(directory));
-      if (!output_complete(directory, output_kind::pdf, pages.back())) {
-        if (nearly_full(directory)) return no_space_for_work(parent_);
-        return could_not_render(source_);
-      }
+    if (auto problem = pages_of_runs(directories, output_kind::pdf, pages)) return problem;
+    for (const std::string& directory : directories)
       if (auto problem = refuse_actions(pdf_file(directory), source_)) return problem;
-    }
     return convert_to_svg(*pdftocairo, directories, pages);
   }
   if (auto problem = encode_pages(directories)) return problem;
   if (signal_ != 0) return std::nullopt;
-
-  // Page n of worker k is the page after those of the workers before it.
+  if (auto problem = pages_of_runs(directories, output_kind::png, pages)) return problem;
+  // Page n of run k is the page after those of the runs before it.
   std::vector<std::string> made;
-  for (const child_job& w : workers) {
-    std::uint64_t pages = count_png_pages(w.directory);
-    if (!output_complete(w.directory, output_kind::png, pages)) {
-      if (nearly_full(w.directory)) return no_space_for_work(parent_);
+  for (std::size_t k = 0; k < directories.size(); ++k)
+    for (std::uint64_t n = 1; n <= pages[k]; ++n)
+      made.push_back(page_file(directories[k], n, output_kind::png));
+  return place_pages(made);
+}
+
+// The pages each run left in its directory, PDF or PNG, in `pages`; a run
+// whose output is not whole fails the render.
+std::optional<failure> render_run::pages_of_runs(const std::vector<std::string>& directories,
+                                                 output_kind kind,
+                                                 std::vector<std::uint64_t>& pages) {
+  for (const std::string& directory : directories) {
+    pages.push_back(kind == output_kind::png ? count_png_pages(directory)
+                                             : count_pdf_pages(directory));
+    if (!output_complete(directory, kind, pages.back())) {
+      if (nearly_full(directory)) return no_space_for_work(parent_);
       return could_not_render(source_);
     }
-    for (std::uint64_t n = 1; n <= pages; ++n)
-      made.push_back(page_file(w.directory, n, output_kind::png));
   }
-  return place_pages(made);
+  return std::nullopt;
 }
 
 std::optional<failure> render_run::encode_pages(const std::vector<std::string>& directories) {
@@ -594,18 +613,14 @@ std::optional<failure> render_run::encode_pages(const std::vector<std::string>& 
 
 std::optional<failure> render_run::merge_pdfs(const work_directory& work,
                                               const std::vector<std::string>& directories) {
-  std::uint64_t pages = 0;
+  std::vector<std::uint64_t> run_pages;
+  if (auto problem = pages_of_runs(directories, output_kind::pdf, run_pages)) return problem;
+  if (std::find(run_pages.begin(), run_pages.end(), 0) != run_pages.end())
+    return could_not_render(source_);
+  const std::uint64_t pages = std::accumulate(run_pages.begin(), run_pages.end(), std::uint64_t{0});
   std::vector<std::string> args = {"--empty", "--deterministic-id", "--object-streams=disable",
                                    "--pages"};
-  for (const std::string& directory : directories) {
-    std::uint64_t run_pages = count_pdf_pages(directory);
-    if (run_pages == 0 || !output_complete(directory, output_kind::pdf, run_pages)) {
-      if (nearly_full(directory)) return no_space_for_work(parent_);
-      return could_not_render(source_);
-    }
-    pages += run_pages;
-    args.push_back(pdf_file(directory));
-  }
+  for (const std::string& directory : directories) args.push_back(pdf_file(directory));
   if (opts_.max_pages && pages > *opts_.max_pages) return too_many_pages(source_, *opts_.max_pages);
   const char* path_variable = std::getenv("PATH");
   auto qpdf = find_program("qpdf", path_variable != nullptr ? path_variable : "/usr/bin:/bin");
