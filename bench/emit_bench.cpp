@@ -10,8 +10,8 @@
 
 #include "base/output.h"
 #include "driver/document.h"
-#include "render/line.h"
-#include "render/placement.h"
+#include "postscript/line.h"
+#include "postscript/placement.h"
 
 namespace snipt {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "driver/page_layout.h"
-#include "render/line.h"
-#include "render/prolog.h"
+#include "postscript/line.h"
+#include "postscript/prolog.h"
 
 namespace snipt {
 namespace {

@@ -10,9 +10,9 @@
 #include "base/build_settings.h"
 #include "base/output.h"
 #include "driver/page_layout.h"
-#include "render/line.h"
-#include "render/paper.h"
-#include "render/placement.h"
+#include "postscript/line.h"
+#include "postscript/paper.h"
+#include "postscript/placement.h"
 
 namespace snipt {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/paper.h"
+#include "postscript/paper.h"
 
 namespace snipt {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "render/geometry.h"
+#include "postscript/geometry.h"
 
 namespace snipt {
 

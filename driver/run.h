@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/build_settings.h"
-#include "render/paper.h"
+#include "postscript/paper.h"
 
 namespace snipt {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "snipt_render/child_process.h"
-#include "snipt_render/options.h"
+#include "snipt_render/command_line.h"
 #include "snipt_render/render_plan.h"
 #include "snipt_render/supervisor.h"
 
@@ -102,7 +102,7 @@ void hold_standard_descriptors() {
 
 }  // namespace
 
-int run_program(int argc, char** argv) {
+int run_snipt_render(int argc, char** argv) {
   if (argc >= 1 && std::strcmp(argv[0], launcher_name) == 0) return run_launcher(argc, argv);
   hold_standard_descriptors();
 

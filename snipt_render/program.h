@@ -7,7 +7,7 @@ namespace snipt_render {
 
 // Runs snipt-render (or, started as the launcher, becomes gs) and returns
 // the exit status; a signal that stops a render ends the process with it.
-int run_program(int argc, char** argv);
+int run_snipt_render(int argc, char** argv);
 
 }  // namespace snipt_render
 

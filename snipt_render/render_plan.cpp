@@ -28,7 +28,7 @@
 #include "snipt_render/pdf_actions.h"
 #include "snipt_render/png_encode.h"
 #include "snipt_render/publish.h"
-#include "snipt_render/render.h"
+#include "snipt_render/gs_command.h"
 #include "snipt_render/share_files.h"
 #include "snipt_render/supervisor.h"
 #include "snipt_render/svg_hairlines.h"

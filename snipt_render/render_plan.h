@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "snipt_render/messages.h"
-#include "snipt_render/options.h"
+#include "snipt_render/command_line.h"
 
 namespace snipt_render {
 

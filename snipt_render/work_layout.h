@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "snipt_render/options.h"
+#include "snipt_render/command_line.h"
 #include "snipt_render/own_directory.h"
 
 namespace snipt_render {

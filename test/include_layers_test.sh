@@ -1,6 +1,6 @@
 #!/bin/sh
 # The folders of the programs' code are layers, each resting on the ones
-# before it: base, text, render, driver. A source may include headers of its
+# before it: base, text, postscript, driver. A source may include headers of its
 # own folder and of the folders below it; a test beside the code may also
 # include the helpers in test/. Reports every include that goes upward, and
 # every name of the document's procedure set (sf, chp, showpage, setgray,
@@ -13,7 +13,7 @@ source=$(cd "$1" && pwd)
 
 . "${0%/*}/checks.sh"
 
-layers="base text render driver snipt_render"
+layers="base text postscript driver snipt_render"
 
 # upward_includes DIR: "file: header" for each include in the layers of the
 # tree in DIR that goes upward, or outside the layers.
@@ -38,15 +38,15 @@ upward_includes() {
 
 # The check itself, on a tree with a known answer.
 for layer in $layers test; do mkdir -p "$tmp/tree/$layer"; done
-printf '#include "render/line.h"\n#include "base/output.h"\n' > "$tmp/tree/text/shift_jis.h"
-printf '#include "text/shift_jis.h"\n' > "$tmp/tree/render/line.h"
-printf '#include "render/line.h"\n#include "test/test_support.h"\n' > "$tmp/tree/render/line_test.cpp"
+printf '#include "postscript/line.h"\n#include "base/output.h"\n' > "$tmp/tree/text/shift_jis.h"
+printf '#include "text/shift_jis.h"\n' > "$tmp/tree/postscript/line.h"
+printf '#include "postscript/line.h"\n#include "test/test_support.h"\n' > "$tmp/tree/postscript/line_test.cpp"
 printf '#  include "test/test_support.h"\n' > "$tmp/tree/driver/document.cpp"
 printf '#include "driver/document.h"\n' > "$tmp/tree/base/output.cpp"
 expect_equal "upward includes of the planted tree" \
   "base/output.cpp: driver/document.h
 driver/document.cpp: test/test_support.h
-text/shift_jis.h: render/line.h" "$(upward_includes "$tmp/tree")"
+text/shift_jis.h: postscript/line.h" "$(upward_includes "$tmp/tree")"
 
 # string_literals FILE...: "file:line: text" for each string literal, its
 # escapes (\n, \") turned into spaces, the line that of the literal's end.
@@ -124,16 +124,16 @@ postscript_text() {
       }' "$1" -)
 }
 
-postscript_names "$source/render/prolog.cpp" > "$tmp/names"
+postscript_names "$source/postscript/prolog.cpp" > "$tmp/names"
 for name in sf chp tr showpage setgray landscape; do
-  grep -qx "$name" "$tmp/names" || fail "$name is not among the names found in render/prolog.cpp"
+  grep -qx "$name" "$tmp/names" || fail "$name is not among the names found in postscript/prolog.cpp"
 done
 
 # The check itself, on a tree with a known answer.
 mkdir -p "$tmp/ps/base" "$tmp/ps/text"
 cat > "$tmp/ps/base/output.cpp" <<'END'
 // "showpage" in a comment, and "sf" /* in another */
-#include "render/showpage.h"
+#include "postscript/showpage.h"
 const char* a = "%s e.g. \tr";
 const char b = '"'; /* "chp"
    "chp" */ const char* c = "grestore \"gs\"\r\nshowpage";

@@ -1,8 +1,8 @@
 // The styles of a large glyph, the treatments one draw picks among: the
 // lines of PostScript each writes after the glyph's scale, font and patch
 // edge. The number of styles and the room for codes follow from the table.
-#ifndef SNIPT_RENDER_STYLE_TABLE_H_
-#define SNIPT_RENDER_STYLE_TABLE_H_
+#ifndef SNIPT_POSTSCRIPT_STYLE_TABLE_H_
+#define SNIPT_POSTSCRIPT_STYLE_TABLE_H_
 
 #include <algorithm>
 #include <array>
@@ -80,4 +80,4 @@ inline constexpr std::size_t max_style_codes = [] {
 
 }  // namespace snipt
 
-#endif  // SNIPT_RENDER_STYLE_TABLE_H_
+#endif  // SNIPT_POSTSCRIPT_STYLE_TABLE_H_

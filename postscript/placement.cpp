@@ -1,14 +1,14 @@
 // Glyph placement.
-#include "render/placement.h"
+#include "postscript/placement.h"
 
 #include <array>
 #include <string_view>
 
 #include "base/output.h"
 #include "base/rand15.h"
-#include "render/clip_patch.h"
-#include "render/glyph_sizes.h"
-#include "render/styles.h"
+#include "postscript/clip_patch.h"
+#include "postscript/glyph_sizes.h"
+#include "postscript/styles.h"
 
 namespace snipt {
 namespace {

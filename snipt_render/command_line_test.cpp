@@ -1,4 +1,4 @@
-#include "snipt_render/options.h"
+#include "snipt_render/command_line.h"
 
 #include <gtest/gtest.h>
 

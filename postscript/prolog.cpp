@@ -1,5 +1,5 @@
 // The document prolog and trailer.
-#include "render/prolog.h"
+#include "postscript/prolog.h"
 
 #include <span>
 #include <string_view>

@@ -1,5 +1,5 @@
 // The line wrapper and the markers.
-#include "render/line.h"
+#include "postscript/line.h"
 
 #include "base/output.h"
 #include "text/full_width.h"

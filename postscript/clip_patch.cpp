@@ -1,5 +1,5 @@
 // The clip patch.
-#include "render/clip_patch.h"
+#include "postscript/clip_patch.h"
 
 #include <array>
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "base/output.h"
 #include "base/rand15.h"
-#include "render/glyph_sizes.h"
+#include "postscript/glyph_sizes.h"
 
 namespace snipt {
 namespace {

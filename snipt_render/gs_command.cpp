@@ -1,5 +1,5 @@
 // The pieces of a render.
-#include "snipt_render/render.h"
+#include "snipt_render/gs_command.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The command line of snipt-render.
-#include "snipt_render/options.h"
+#include "snipt_render/command_line.h"
 
 #include <string_view>
 

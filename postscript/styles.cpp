@@ -1,5 +1,5 @@
 // Glyph styles.
-#include "render/styles.h"
+#include "postscript/styles.h"
 
 #include <algorithm>
 #include <cassert>

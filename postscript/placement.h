@@ -1,14 +1,14 @@
 // Glyph placement: one double-byte character as a self-contained cut-out,
 // with a random size, a jittered origin next to the pen and a small tilt.
-#ifndef SNIPT_RENDER_PLACEMENT_H_
-#define SNIPT_RENDER_PLACEMENT_H_
+#ifndef SNIPT_POSTSCRIPT_PLACEMENT_H_
+#define SNIPT_POSTSCRIPT_PLACEMENT_H_
 
 #include <cstdint>
 #include <limits>
 
 #include "base/rand15.h"
-#include "render/geometry.h"
-#include "render/styles.h"
+#include "postscript/geometry.h"
+#include "postscript/styles.h"
 
 namespace snipt {
 
@@ -63,4 +63,4 @@ void leave_gap(glyph_writer& w, int spaces);
 
 }  // namespace snipt
 
-#endif  // SNIPT_RENDER_PLACEMENT_H_
+#endif  // SNIPT_POSTSCRIPT_PLACEMENT_H_

@@ -1,7 +1,7 @@
 // The command line of snipt-render: what to render, where to, and the limits
 // of one run.
-#ifndef SNIPT_SNIPT_RENDER_OPTIONS_H_
-#define SNIPT_SNIPT_RENDER_OPTIONS_H_
+#ifndef SNIPT_SNIPT_RENDER_COMMAND_LINE_H_
+#define SNIPT_SNIPT_RENDER_COMMAND_LINE_H_
 
 #include <cstdint>
 #include <optional>
@@ -56,4 +56,4 @@ std::optional<output_kind> kind_of_output(const std::string& name);
 
 }  // namespace snipt_render
 
-#endif  // SNIPT_SNIPT_RENDER_OPTIONS_H_
+#endif  // SNIPT_SNIPT_RENDER_COMMAND_LINE_H_

@@ -1,7 +1,7 @@
 // The pieces of a render: gs's command line and what gs leaves in its
 // directory.
-#ifndef SNIPT_SNIPT_RENDER_RENDER_H_
-#define SNIPT_SNIPT_RENDER_RENDER_H_
+#ifndef SNIPT_SNIPT_RENDER_GS_COMMAND_H_
+#define SNIPT_SNIPT_RENDER_GS_COMMAND_H_
 
 #include <sys/types.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "snipt_render/options.h"
+#include "snipt_render/command_line.h"
 #include "snipt_render/paper_media.h"
 
 namespace snipt_render {
@@ -47,4 +47,4 @@ std::uint64_t count_raw_pages(const std::string& gs_directory);
 
 }  // namespace snipt_render
 
-#endif  // SNIPT_SNIPT_RENDER_RENDER_H_
+#endif  // SNIPT_SNIPT_RENDER_GS_COMMAND_H_

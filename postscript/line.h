@@ -3,12 +3,12 @@
 // written as a marker, which takes no room on the page; or, when single
 // bytes are drawn too, placed as its full-width character, a space and a
 // tab left as a gap.
-#ifndef SNIPT_RENDER_LINE_H_
-#define SNIPT_RENDER_LINE_H_
+#ifndef SNIPT_POSTSCRIPT_LINE_H_
+#define SNIPT_POSTSCRIPT_LINE_H_
 
 #include <cstddef>
 
-#include "render/placement.h"
+#include "postscript/placement.h"
 #include "text/shift_jis.h"
 
 namespace snipt {
@@ -33,4 +33,4 @@ void end_line(glyph_writer& w, line_scan& scan);
 
 }  // namespace snipt
 
-#endif  // SNIPT_RENDER_LINE_H_
+#endif  // SNIPT_POSTSCRIPT_LINE_H_

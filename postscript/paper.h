@@ -1,6 +1,6 @@
 // The paper sizes a document can be laid out for, A4 by default.
-#ifndef SNIPT_RENDER_PAPER_H_
-#define SNIPT_RENDER_PAPER_H_
+#ifndef SNIPT_POSTSCRIPT_PAPER_H_
+#define SNIPT_POSTSCRIPT_PAPER_H_
 
 #include <cstdint>
 #include <string>
@@ -47,4 +47,4 @@ std::string paper_names();
 
 }  // namespace snipt
 
-#endif  // SNIPT_RENDER_PAPER_H_
+#endif  // SNIPT_POSTSCRIPT_PAPER_H_

@@ -1,11 +1,11 @@
 // The text that opens and closes every document: header comments, the
 // procedure set the fragments are written in, and the trailer.
-#ifndef SNIPT_RENDER_PROLOG_H_
-#define SNIPT_RENDER_PROLOG_H_
+#ifndef SNIPT_POSTSCRIPT_PROLOG_H_
+#define SNIPT_POSTSCRIPT_PROLOG_H_
 
 #include <cstdint>
 
-#include "render/paper.h"
+#include "postscript/paper.h"
 
 namespace snipt {
 
@@ -20,4 +20,4 @@ void emit_trailer(output_buffer& out, std::int64_t pages);
 
 }  // namespace snipt
 
-#endif  // SNIPT_RENDER_PROLOG_H_
+#endif  // SNIPT_POSTSCRIPT_PROLOG_H_

@@ -1,4 +1,4 @@
-#include "render/line.h"
+#include "postscript/line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render/geometry.h"
+#include "postscript/geometry.h"
 #include "test/support/render_document.h"
 #include "test/test_support.h"
 

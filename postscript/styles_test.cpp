@@ -1,9 +1,9 @@
-#include "render/styles.h"
+#include "postscript/styles.h"
 
 #include <gtest/gtest.h>
 
 #include "base/rand15.h"
-#include "render/glyph_sizes.h"
+#include "postscript/glyph_sizes.h"
 #include "test/support/memory_output.h"
 #include "test/test_support.h"
 

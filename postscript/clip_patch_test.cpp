@@ -1,4 +1,4 @@
-#include "render/clip_patch.h"
+#include "postscript/clip_patch.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "base/rand15.h"
-#include "render/glyph_sizes.h"
+#include "postscript/glyph_sizes.h"
 #include "test/support/memory_output.h"
 
 namespace snipt {

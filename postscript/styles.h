@@ -1,17 +1,17 @@
 // Glyph styles: small glyphs set plainly in Ryumin-Light, large ones in
 // GothicBBB-Medium inside a thin patch edge, in one of the treatments of the
 // style table (plates, gradients, outlines, a drop shadow, arcs).
-#ifndef SNIPT_RENDER_STYLES_H_
-#define SNIPT_RENDER_STYLES_H_
+#ifndef SNIPT_POSTSCRIPT_STYLES_H_
+#define SNIPT_POSTSCRIPT_STYLES_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "render/geometry.h"
-#include "render/glyph_sizes.h"
-#include "render/style_table.h"
+#include "postscript/geometry.h"
+#include "postscript/glyph_sizes.h"
+#include "postscript/style_table.h"
 
 namespace snipt {
 
@@ -58,4 +58,4 @@ void draw_glyph(output_buffer& out, rand15& random, const glyph_templates& templ
 
 }  // namespace snipt
 
-#endif  // SNIPT_RENDER_STYLES_H_
+#endif  // SNIPT_POSTSCRIPT_STYLES_H_

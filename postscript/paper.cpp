@@ -1,5 +1,5 @@
 // The paper sizes.
-#include "render/paper.h"
+#include "postscript/paper.h"
 
 namespace snipt {
 

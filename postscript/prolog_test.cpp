@@ -1,4 +1,4 @@
-#include "render/prolog.h"
+#include "postscript/prolog.h"
 
 #include <gtest/gtest.h>
 

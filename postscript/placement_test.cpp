@@ -1,4 +1,4 @@
-#include "render/placement.h"
+#include "postscript/placement.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/rand15.h"
-#include "render/styles.h"
+#include "postscript/styles.h"
 #include "test/support/memory_output.h"
 #include "test/test_support.h"
 

@@ -2,15 +2,15 @@
 // one value: where pages start and how many lines they hold, how lines
 // follow each other, which way the pen moves and how glyphs are jittered
 // about it, where the paper ends, and the direction's font encoding.
-#ifndef SNIPT_RENDER_GEOMETRY_H_
-#define SNIPT_RENDER_GEOMETRY_H_
+#ifndef SNIPT_POSTSCRIPT_GEOMETRY_H_
+#define SNIPT_POSTSCRIPT_GEOMETRY_H_
 
 #include <cstdint>
 #include <string_view>
 
 #include "base/build_settings.h"
-#include "render/clip_patch.h"
-#include "render/paper.h"
+#include "postscript/clip_patch.h"
+#include "postscript/paper.h"
 
 namespace snipt {
 
@@ -167,4 +167,4 @@ constexpr geometry geometry_of(const build_settings& settings, const paper& shee
 
 }  // namespace snipt
 
-#endif  // SNIPT_RENDER_GEOMETRY_H_
+#endif  // SNIPT_POSTSCRIPT_GEOMETRY_H_

@@ -1,8 +1,8 @@
 // The sizes a glyph is drawn in. Placement draws a size and hands its index
 // down; the clip patch and the styles keep what they write by that index,
 // so that one table here is all there is to the size set.
-#ifndef SNIPT_RENDER_GLYPH_SIZES_H_
-#define SNIPT_RENDER_GLYPH_SIZES_H_
+#ifndef SNIPT_POSTSCRIPT_GLYPH_SIZES_H_
+#define SNIPT_POSTSCRIPT_GLYPH_SIZES_H_
 
 #include <array>
 #include <cstddef>
@@ -53,4 +53,4 @@ constexpr std::size_t size_index_of(int points) {
 
 }  // namespace snipt
 
-#endif  // SNIPT_RENDER_GLYPH_SIZES_H_
+#endif  // SNIPT_POSTSCRIPT_GLYPH_SIZES_H_

@@ -1,13 +1,13 @@
 // The clip patch: a square of the glyph's size about the fragment's origin,
 // its four corners pushed in or out by a few points at random.
-#ifndef SNIPT_RENDER_CLIP_PATCH_H_
-#define SNIPT_RENDER_CLIP_PATCH_H_
+#ifndef SNIPT_POSTSCRIPT_CLIP_PATCH_H_
+#define SNIPT_POSTSCRIPT_CLIP_PATCH_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "render/glyph_sizes.h"
+#include "postscript/glyph_sizes.h"
 
 namespace snipt {
 
@@ -67,4 +67,4 @@ void emit_clip_patch(output_buffer& out, rand15& random, std::size_t size_index)
 
 }  // namespace snipt
 
-#endif  // SNIPT_RENDER_CLIP_PATCH_H_
+#endif  // SNIPT_POSTSCRIPT_CLIP_PATCH_H_
