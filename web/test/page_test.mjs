@@ -3,7 +3,7 @@
 // character Shift-JIS lacks, and only the visible pages drawn.
 // Usage: node page_test.mjs NATIVE_DIR SITE_DIR SOURCE_DIR
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launch, raster_compare, reference_pages, serve, tmpdir } from "./browser.mjs";
 
@@ -59,19 +59,27 @@ async function after_change(page, act) {
 const first_svg = (page) => page.$eval(".page .sheet", (s) => s.innerHTML);
 const fragment_of = (page) => page.evaluate(() => location.hash);
 
-// Downloads land in a folder of their own; returns the file's bytes.
+// Downloads land in a folder of their own; returns the file's bytes once
+// Chromium says the download is complete (the file of the final name exists,
+// empty, while the bytes still go to a .crdownload beside it).
 async function download(page, selector) {
   const dir = mkdtempSync(join(work, "download-"));
   await page.bringToFront();
   const session = await page.createCDPSession();
-  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+  const names = new Map();
+  const finished = new Promise((resolve, reject) => {
+    session.on("Browser.downloadWillBegin", (e) => names.set(e.guid, e.suggestedFilename));
+    session.on("Browser.downloadProgress", (e) => {
+      if (e.state === "completed") resolve(names.get(e.guid));
+      if (e.state === "canceled") reject(new Error(`${selector}: download canceled`));
+    });
+  });
+  await session.send("Browser.setDownloadBehavior",
+                     { behavior: "allow", downloadPath: dir, eventsEnabled: true });
   await page.click(selector);
-  for (let i = 0; i < 600; i++) {
-    const names = readdirSync(dir).filter((n) => !n.endsWith(".crdownload"));
-    if (names.length) return { name: names[0], bytes: readFileSync(join(dir, names[0])), path: join(dir, names[0]) };
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`${selector}: nothing downloaded`);
+  const name = await finished;
+  await session.detach();
+  return { name, bytes: readFileSync(join(dir, name)), path: join(dir, name) };
 }
 
 function python(code, path) {
