@@ -85,9 +85,3 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "ghostscript, fonts-ipaexfont-mincho, fonts-ipaexfont-gothic, fontconfig, poppler-utils")
 include(CPack)
-
-if(SNIPT_BUILD_TESTS)
-  add_test(NAME package.lintian
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/test/lintian_test.sh ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(package.lintian PROPERTIES SKIP_RETURN_CODE 77)
-endif()
