@@ -1,6 +1,6 @@
 # What the shell tests share, sourced by each: a scratch directory in $tmp,
-# removed on exit, and failures counted by fail and expect_equal, so that a
-# test reports every failed check before it exits.
+# removed on exit, failures counted by fail and expect_equal, so that a test
+# reports every failed check before it exits, and the tools a test needs.
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -15,7 +15,24 @@ expect_equal() {
   [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
 }
 
-# need PROGRAM PACKAGE: stops the test when a program it runs is missing.
+# skip WHY: ends the test as skipped (status 77), for a tool or a file it
+# needs that this machine lacks; where SNIPT_REQUIRE_ALL_TOOLS is set, as CI
+# sets it, the test fails instead.
+skip() {
+  if [ -n "${SNIPT_REQUIRE_ALL_TOOLS:-}" ]; then
+    echo "FAIL: $* (SNIPT_REQUIRE_ALL_TOOLS is set)" >&2
+    exit 1
+  fi
+  echo "SKIP: $*" >&2
+  exit 77
+}
+
+# need PROGRAM PACKAGE: skips the test when a program it runs is missing.
 need() {
-  command -v "$1" >/dev/null 2>&1 || { echo "$1 not found: install $2" >&2; exit 1; }
+  command -v "$1" >/dev/null 2>&1 || skip "$1 not found: install $2"
+}
+
+# need_file FILE PACKAGE: skips the test when a file it reads is missing.
+need_file() {
+  [ -e "$1" ] || skip "$1 not found: install $2"
 }

@@ -17,6 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from needs import need_program  # noqa: E402
 from png_image import read_gray_png  # noqa: E402
 
 DPI = 100
@@ -68,6 +69,7 @@ def without_ink(png_a, png_b, glyphs):
 
 def main():
     programs, snipt_render = sys.argv[1:3], sys.argv[3]
+    need_program("gs", "ghostscript")
     failures = 0
     with tempfile.TemporaryDirectory() as directory:
         for program in programs:

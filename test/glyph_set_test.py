@@ -34,9 +34,12 @@ import subprocess
 import sys
 import tempfile
 
-from fontTools.ttLib import TTFont
+from needs import need_file, need_module, need_program
 
-from png_image import read_gray_png
+need_module("fontTools", "python3-fonttools")
+from fontTools.ttLib import TTFont  # noqa: E402
+
+from png_image import read_gray_png  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from glyph_choice import (FONTS, Font, all_codes, font_paths,  # noqa: E402
@@ -463,6 +466,14 @@ def main():
         print(__doc__.splitlines()[2], file=sys.stderr)
         sys.exit(2)
     check, render, source = sys.argv[1:]
+    need_program("gs", "ghostscript")
+    if check == "png_pdf":
+        need_program("pdftoppm", "poppler-utils")
+    else:
+        need_program("qpdf", "qpdf")
+    if check == "chosen_fonts":
+        for _, path in CHOSEN.values():
+            need_file(path, "fonts-takao-mincho and fonts-vlgothic")
     with tempfile.TemporaryDirectory() as workdir:
         if check in ("whole_set", "chosen_fonts"):
             check_whole_set(os.path.abspath(render), source, workdir, check == "chosen_fonts")

@@ -10,6 +10,11 @@ build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 sample=$source/examples/kirinuki.sjis
 
 . "${0%/*}/checks.sh"
+need gs ghostscript
+need pdfinfo poppler-utils
+need pdffonts poppler-utils
+need man man-db
+need dpkg-deb dpkg
 
 installed="bin/snipt
 bin/snipt-render

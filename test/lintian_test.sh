@@ -1,17 +1,14 @@
 #!/bin/sh
 # Packs the build as a .deb and runs lintian on it: no error and no warning
 # may be left; a tag that does not apply belongs in the package's overrides.
-# Exits with 77, which ctest reports as skipped, where lintian is missing.
+# Skipped where lintian is missing.
 # Usage: lintian_test.sh BUILD_DIR
 set -eu
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
 build=$(cd "$1" && pwd)
 
-if ! command -v lintian > /dev/null; then
-  echo "lintian not found: install lintian to check the package (skipped)"
-  exit 77
-fi
 . "${0%/*}/checks.sh"
+need lintian lintian
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/package" > "$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log" >&2; echo "lintian: cpack -G DEB failed" >&2; exit 1; }

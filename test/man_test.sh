@@ -7,9 +7,8 @@ set -eu
 docs=$1
 
 . "${0%/*}/checks.sh"
-for tool in groff man; do
-  command -v "$tool" > /dev/null || { echo "$tool not found: install groff and man-db" >&2; exit 1; }
-done
+need groff groff
+need man man-db
 
 # man resolves .so requests from the top of a man tree.
 mkdir -p "$tmp/man/man1"

@@ -27,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 
+from needs import need_file, need_program
 from png_image import read_gray_png, read_png
 
 # Seed 36 draws the four glyphs of the fixture small in both programs (the
@@ -331,8 +332,17 @@ CHECKS = {"small_cutouts": check_small_cutouts, "svg_hairlines": check_svg_hairl
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in CHECKS:
         fail("usage: print_fidelity_test.py {%s} BUILD_DIR SOURCE_DIR" % "|".join(CHECKS))
+    check = sys.argv[1]
+    need_program("gs", "ghostscript")
+    if check == "svg_hairlines":
+        need_program("pdftocairo", "poppler-utils")
+        need_program("chromium", "chromium")
+        need_program("rsvg-convert", "librsvg2-bin")
+    if check in ("centring", "vertical_forms"):
+        for path in CHOSEN_FONTS.values():
+            need_file(path, "fonts-takao-mincho and fonts-vlgothic")
     with tempfile.TemporaryDirectory() as work:
-        CHECKS[sys.argv[1]](sys.argv[2], work)
+        CHECKS[check](sys.argv[2], work)
 
 
 if __name__ == "__main__":

@@ -13,6 +13,8 @@ set -eu
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 
 . "${0%/*}/checks.sh"
+need gs ghostscript
+need pdftocairo poppler-utils
 
 work=$tmp/work
 mkdir -p "$work" "$tmp/stubs"

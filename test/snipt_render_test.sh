@@ -1075,6 +1075,8 @@ check_chosen_fonts() {
   need gs ghostscript
   need pdffonts poppler-utils
   need fc-match fontconfig
+  need_file "$takao" fonts-takao-mincho
+  need_file "$vl_gothic" fonts-vlgothic
   "$snipt" < "$sample" > "$work/h.ps"
   "$sniptv" < "$sample" > "$work/v.ps"
   mkdir "$work/my fonts (1)"
@@ -1136,6 +1138,8 @@ Try 'snipt-render --help' for more information." "$render" --mincho "" "$work/h.
 check_chosen_placement() {
   need gs ghostscript
   need pdffonts poppler-utils
+  need_file "$takao" fonts-takao-mincho
+  need_file "$vl_gothic" fonts-vlgothic
   printf '#!/bin/sh\nexec "%s" --mincho "%s" --gothic "%s" "$@"\n' "$render" "$takao" "$vl_gothic" \
     > "$work/chosen"
   chmod +x "$work/chosen"

@@ -2,11 +2,10 @@
 // 127.0.0.1 on a free port, and Debian's Chromium, headless, on a fresh
 // profile, with nothing that would reach beyond this machine.
 import { spawnSync } from "node:child_process";
-import { createReadStream, mkdtempSync, rmSync, statSync } from "node:fs";
+import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve, sep } from "node:path";
-import puppeteer from "puppeteer-core";
 
 const TYPES = {
   ".html": "text/html; charset=utf-8",
@@ -51,14 +50,36 @@ export function serve(site) {
   });
 }
 
+const CHROMIUM = "/usr/bin/chromium";
+
+// Ends the test as skipped (status 77) for a tool this machine lacks, or
+// failed where SNIPT_REQUIRE_ALL_TOOLS is set, as CI sets it.
+function missing(why) {
+  if (process.env.SNIPT_REQUIRE_ALL_TOOLS) {
+    console.error(`FAIL: ${why} (SNIPT_REQUIRE_ALL_TOOLS is set)`);
+    process.exit(1);
+  }
+  console.error(`SKIP: ${why}`);
+  process.exit(77);
+}
+
 // Chromium on a fresh profile; close() ends it and removes the profile.
+// puppeteer-core is imported here, so that a test without it is skipped
+// rather than failed at its first line.
 export async function launch() {
+  if (!existsSync(CHROMIUM)) missing(`${CHROMIUM} not found: install chromium`);
+  let puppeteer;
+  try {
+    ({ default: puppeteer } = await import("puppeteer-core"));
+  } catch {
+    missing("puppeteer-core not found: run npm ci in web/");
+  }
   const profile = mkdtempSync(join(tmpdir(), "snipt-chromium-"));
   const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 `--user-data-dir=${profile}`, "--hide-scrollbars"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true,
+  const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true,
                                            args, userDataDir: profile, protocolTimeout: 120000 });
   return { browser, close: async () => {
     await browser.close();
