@@ -4,7 +4,7 @@
 Usage: bench/run_benchmark.py BUILD_DIR [--rounds N] [--skip-callgrind]
 
 BUILD_DIR is a Release build with the tests and the benchmarks (it holds
-snipt, snipt_seeded and bench/printf_port). The corpus is Debian's
+snipt, test/snipt_seeded and bench/printf_port). The corpus is Debian's
 manpages-ja, section 1, converted to Shift-JIS; it is made on the first run
 in bench/corpus/, which git ignores. Needs: manpages-ja, valgrind, strace and
 GNU time (apt-get install manpages-ja valgrind strace time).
@@ -196,7 +196,7 @@ def main():
 
     build = os.path.abspath(args.build_dir)
     snipt = os.path.join(build, "snipt")
-    seeded = os.path.join(build, "snipt_seeded")
+    seeded = os.path.join(build, "test", "snipt_seeded")
     port = os.path.join(build, "bench", "printf_port")
     for program in (snipt, seeded, port):
         if not os.access(program, os.X_OK):

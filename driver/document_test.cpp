@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "test/support/render_document.h"
-#include "test/test_support.h"
+#include "test/support/test_support.h"
 
 namespace snipt {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "postscript/geometry.h"
 #include "test/support/render_document.h"
-#include "test/test_support.h"
+#include "test/support/test_support.h"
 
 namespace snipt {
 namespace {

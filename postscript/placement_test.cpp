@@ -8,7 +8,7 @@
 #include "base/rand15.h"
 #include "postscript/styles.h"
 #include "test/support/memory_output.h"
-#include "test/test_support.h"
+#include "test/support/test_support.h"
 
 namespace snipt {
 namespace {

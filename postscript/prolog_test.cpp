@@ -4,7 +4,7 @@
 
 #include "test/support/memory_output.h"
 #include "test/support/render_document.h"
-#include "test/test_support.h"
+#include "test/support/test_support.h"
 
 namespace snipt {
 namespace {

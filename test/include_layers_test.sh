@@ -11,7 +11,7 @@ set -eu
 [ $# -eq 1 ] || { echo "usage: $0 SOURCE_DIR" >&2; exit 2; }
 source=$(cd "$1" && pwd)
 
-. "${0%/*}/checks.sh"
+. "${0%/*}/support/checks.sh"
 
 layers="base text postscript driver snipt_render"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "test/test_support.h"
+#include "test/support/test_support.h"
 
 namespace snipt {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "test/test_support.h"
+#include "test/support/test_support.h"
 
 namespace snipt {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "test/document_check.h"
+#include "test/oracles/document_check.h"
 #include "test/support/render_document.h"
 
 namespace snipt::test {

@@ -98,7 +98,7 @@ export function reference_pages(render, document_path, dir, name) {
 
 // raster_compare.py on two PNGs: { ok, text }.
 export function raster_compare(source_dir, reference, other) {
-  const r = spawnSync("python3", [join(source_dir, "test/raster_compare.py"), reference, other]);
+  const r = spawnSync("python3", [join(source_dir, "test/oracles/raster_compare.py"), reference, other]);
   return { ok: r.status === 0, text: (r.stdout.toString() + r.stderr.toString()).trim() };
 }
 

@@ -83,7 +83,7 @@ async function download(page, selector) {
 }
 
 function python(code, path) {
-  const r = spawnSync("python3", ["-c", code, path, join(source_dir, "test")]);
+  const r = spawnSync("python3", ["-c", code, path, join(source_dir, "test/oracles")]);
   return { ok: r.status === 0, text: (r.stdout.toString() + r.stderr.toString()).trim() };
 }
 
