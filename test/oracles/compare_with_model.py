@@ -32,6 +32,16 @@ def random_inputs(count):
         yield rng.randrange(65536), data
 
 
+def print_difference(case, documents):
+    """Prints where two documents, each (name, bytes), first differ."""
+    (_, first), (_, second) = documents
+    at = next((i for i, (a, b) in enumerate(zip(first, second)) if a != b),
+              min(len(first), len(second)))
+    print(f"difference at byte {at}: {case}")
+    for name, document in documents:
+        print(f"  {name + ':':9}{document[max(0, at - 80):at + 80]!r}")
+
+
 def main():
     seeded, examples = sys.argv[1], sys.argv[2]
     cases = list(random_inputs(300))
@@ -54,13 +64,9 @@ def main():
                                   str(full_width)],
                                  input=data, capture_output=True, check=True).stdout
             if got != expected:
-                at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b),
-                          min(len(got), len(expected)))
-                print(f"difference at byte {at}: seed {seed}, vertical {vertical}, "
-                      f"portrait {portrait}, paper {paper}, full width {full_width}, "
-                      f"input {data[:60]!r}")
-                print(f"  program: {got[max(0, at - 80):at + 80]!r}")
-                print(f"  model:   {expected[max(0, at - 80):at + 80]!r}")
+                print_difference(f"seed {seed}, vertical {vertical}, portrait {portrait}, "
+                                 f"paper {paper}, full width {full_width}, input {data[:60]!r}",
+                                 [("program", got), ("model", expected)])
                 return 1
     print(f"{compared} documents agree with the model")
     return 0
