@@ -14,8 +14,9 @@ import struct
 import sys
 import zlib
 
-# The tests' PNG reader, beside this folder in the source tree.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "test"))
+# The tests' PNG reader, in test/oracles/ of the source tree.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "test", "oracles"))
 from png_image import read_png  # noqa: E402
 
 

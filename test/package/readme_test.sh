@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs every command of the README's sh blocks, so that none goes stale, and
-# holds every file they write to a pattern of .gitignore.
+# Runs every command of the sh blocks of the README and of docs/HACKING.md
+# (the developers' commands), so that none goes stale, and holds every file
+# they write to a pattern of .gitignore.
 # Commands run in a scratch directory that holds examples/ and a UTF-8
 # notes.txt, with the programs installed into a scratch prefix first on the
 # PATH and ./build/ standing for the build directory; after the README's
@@ -103,7 +104,11 @@ check_collage() {
   expect_equal "[$2] glyphs 12 and 21" "2141 213d" "$(sed -n '12p; 21p' "$tmp/codes" | tr '\n' ' ' | sed 's/ $//')"
 }
 
-commands=$(awk '/^```sh$/ { block = 1; next } /^```/ { block = 0 } block && NF && !/^#/' "$source/README.md")
+sh_blocks() {
+  awk '/^```sh$/ { block = 1; next } /^```/ { block = 0 } block && NF && !/^#/' "$1"
+}
+[ -n "$(sh_blocks "$source/docs/HACKING.md")" ] || fail "no commands found in docs/HACKING.md"
+commands=$(sh_blocks "$source/README.md"; sh_blocks "$source/docs/HACKING.md")
 [ -n "$commands" ] || fail "no commands found in README.md"
 count=0
 updated=no
