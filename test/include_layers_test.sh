@@ -2,7 +2,9 @@
 # The folders of the programs' code are layers, each resting on the ones
 # before it: base, text, postscript, driver. A source may include headers of its
 # own folder and of the folders below it; a test beside the code may also
-# include the helpers in test/. Reports every include that goes upward, and
+# include the helpers in test/. snipt_render/ takes nothing of the filters
+# but the format's vocabulary, postscript/format.h. Reports every include
+# that goes upward or, from snipt_render/, into the filters, and
 # every name of the document's procedure set (sf, chp, showpage, setgray,
 # ...) in a string literal of the two lowest layers, which know nothing of
 # PostScript; first makes sure that it would catch either.
@@ -31,7 +33,12 @@ upward_includes() {
       sub(/".*/, "", header)
       folder = header
       sub(/\/.*/, "", folder)
-      if ((folder in rank) ? rank[folder] <= own : is_test && folder == "test") next
+      if (folder in rank) {
+        from_renderer = part[1] == "snipt_render" && folder != "snipt_render" && !is_test
+        if (rank[folder] <= own && (!from_renderer || header == "postscript/format.h")) next
+      } else if (is_test && folder == "test") {
+        next
+      }
       print FILENAME ": " header
     }')
 }
@@ -43,9 +50,12 @@ printf '#include "text/shift_jis.h"\n' > "$tmp/tree/postscript/line.h"
 printf '#include "postscript/line.h"\n#include "test/test_support.h"\n' > "$tmp/tree/postscript/line_test.cpp"
 printf '#  include "test/test_support.h"\n' > "$tmp/tree/driver/document.cpp"
 printf '#include "driver/document.h"\n' > "$tmp/tree/base/output.cpp"
+printf '#include "postscript/format.h"\n#include "postscript/paper.h"\n' > "$tmp/tree/snipt_render/scan.cpp"
+printf '#include "postscript/paper.h"\n#include "test/support/render.h"\n' > "$tmp/tree/snipt_render/scan_test.cpp"
 expect_equal "upward includes of the planted tree" \
   "base/output.cpp: driver/document.h
 driver/document.cpp: test/test_support.h
+snipt_render/scan.cpp: postscript/paper.h
 text/shift_jis.h: postscript/line.h" "$(upward_includes "$tmp/tree")"
 
 # string_literals FILE...: "file:line: text" for each string literal, its
