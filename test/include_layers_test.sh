@@ -6,8 +6,8 @@
 # but the format's vocabulary, postscript/format.h. Reports every include
 # that goes upward or, from snipt_render/, into the filters, and
 # every name of the document's procedure set (sf, chp, showpage, setgray,
-# ...) in a string literal of the two lowest layers, which know nothing of
-# PostScript; first makes sure that it would catch either.
+# ...) in a string literal of base/, text/ and driver/, which leave all of
+# the PostScript to postscript/; first makes sure that it would catch either.
 # Usage: include_layers_test.sh SOURCE_DIR
 set -eu
 [ $# -eq 1 ] || { echo "usage: $0 SOURCE_DIR" >&2; exit 2; }
@@ -111,36 +111,52 @@ string_literals() {
     }' "$@"
 }
 
-# postscript_names PROLOG_SOURCE: the names the procedure set defines and the
-# operators it binds them to, one a line. The one-letter ones are left out,
-# as "%s" or "e.g." would match them.
+# postscript_names PROLOG_SOURCE FORMAT_HEADER: the names the procedure set
+# defines and the operators it binds them to, and the one-word lines of
+# FORMAT_HEADER, the page's frame (save, restore, ...), one a line. The
+# one-letter ones are left out, as "%s" or "e.g." would match them.
 postscript_names() {
-  string_literals "$1" | sed 's/^[^ ]* //' | grep -o '/[A-Za-z][A-Za-z0-9]*' | cut -c2- |
-    awk 'length($0) > 1' | LC_ALL=C sort -u
+  {
+    string_literals "$1" | sed 's/^[^ ]* //' | grep -o '/[A-Za-z][A-Za-z0-9]*' | cut -c2-
+    sed -n 's/.*_line = "\([A-Za-z][A-Za-z0-9]*\)";$/\1/p' "$2"
+  } | awk 'length($0) > 1' | LC_ALL=C sort -u
 }
 
+# Names of the procedure set that are English words too, as the driver's
+# messages and options use them: "line 3: ...", --landscape.
+driver_words="landscape line"
+
 # postscript_text NAMES DIR: "file:line: name" for each of the names in the
-# file NAMES found as a word of a string literal in base/ or text/ of the
-# tree in DIR; the tests beside the code may use any text.
+# file NAMES found as a word of a string literal in base/, text/ or driver/
+# of the tree in DIR (in driver/, but for driver_words), and "file:line: %%"
+# for each such literal that holds a DSC comment; the tests beside the code
+# may use any text.
 postscript_text() {
-  (cd "$2" && find base text \( -name '*.h' -o -name '*.cpp' \) ! -name '*_test.cpp' | LC_ALL=C sort |
+  (cd "$2" && find base text driver \( -name '*.h' -o -name '*.cpp' \) ! -name '*_test.cpp' |
+    LC_ALL=C sort |
     while read -r file; do string_literals "$file"; done |
-    awk 'NR == FNR { name[$0] = 1; next }
+    awk -v driver_words="$driver_words" '
+      BEGIN { n = split(driver_words, w, " "); for (i = 1; i <= n; i++) english[w[i]] = 1 }
+      NR == FNR { name[$0] = 1; next }
       {
         place = $1
+        in_driver = place ~ /^driver\//
         sub(/^[^ ]* /, "")
+        if (index($0, "%%")) print place " %%"
         n = split($0, word, /[^A-Za-z0-9]+/)
-        for (i = 1; i <= n; i++) if (word[i] in name) print place " " word[i]
+        for (i = 1; i <= n; i++)
+          if (word[i] in name && !(in_driver && word[i] in english)) print place " " word[i]
       }' "$1" -)
 }
 
-postscript_names "$source/postscript/prolog.cpp" > "$tmp/names"
-for name in sf chp tr showpage setgray landscape; do
-  grep -qx "$name" "$tmp/names" || fail "$name is not among the names found in postscript/prolog.cpp"
+postscript_names "$source/postscript/prolog.cpp" "$source/postscript/format.h" > "$tmp/names"
+for name in sf chp tr showpage setgray landscape save restore; do
+  grep -qx "$name" "$tmp/names" ||
+    fail "$name is not among the names found in postscript/prolog.cpp and format.h"
 done
 
 # The check itself, on a tree with a known answer.
-mkdir -p "$tmp/ps/base" "$tmp/ps/text"
+mkdir -p "$tmp/ps/base" "$tmp/ps/text" "$tmp/ps/driver"
 cat > "$tmp/ps/base/output.cpp" <<'END'
 // "showpage" in a comment, and "sf" /* in another */
 #include "postscript/showpage.h"
@@ -153,10 +169,16 @@ const char* d = R"x(line one
 0.5 sg)x" "stroke";
 END
 printf 'const char* e = "chp";\n' > "$tmp/ps/text/shift_jis_test.cpp"
+cat > "$tmp/ps/driver/page_layout.cpp" <<'END'
+  out.put("%%Page: ? ", n, "\r\nlandscape\r\nsave\r\n");
+  {'l', "landscape", false}, fprintf(stderr, "%s: line %d\n", program, n);
+END
 expect_equal "PostScript text of the planted tree" \
   "base/output.cpp:5: grestore
 base/output.cpp:5: gs
 base/output.cpp:5: showpage
+driver/page_layout.cpp:1: %%
+driver/page_layout.cpp:1: save
 text/shift_jis.h:2: line
 text/shift_jis.h:2: sg
 text/shift_jis.h:2: stroke" "$(postscript_text "$tmp/names" "$tmp/ps")"
@@ -166,7 +188,7 @@ found=$(upward_includes "$source")
 $found"
 
 found=$(postscript_text "$tmp/names" "$source")
-[ -z "$found" ] || fail "PostScript text in base/ or text/, which know nothing of it:
+[ -z "$found" ] || fail "PostScript text in base/, text/ or driver/, which leave it to postscript/:
 $found"
 
 [ "$failures" -eq 0 ]
