@@ -7,7 +7,9 @@
 # that goes upward or, from snipt_render/, into the filters, and
 # every name of the document's procedure set (sf, chp, showpage, setgray,
 # ...) in a string literal of base/, text/ and driver/, which leave all of
-# the PostScript to postscript/; first makes sure that it would catch either.
+# the PostScript to postscript/, and every header name or function name
+# that two files of the layers share; first makes sure that it would catch
+# each of these.
 # Usage: include_layers_test.sh SOURCE_DIR
 set -eu
 [ $# -eq 1 ] || { echo "usage: $0 SOURCE_DIR" >&2; exit 2; }
@@ -183,12 +185,58 @@ text/shift_jis.h:2: line
 text/shift_jis.h:2: sg
 text/shift_jis.h:2: stroke" "$(postscript_text "$tmp/names" "$tmp/ps")"
 
+# twice_named DIR: "name: file file ..." for each header name that two
+# headers of the layers in DIR share, and for each function defined outside
+# an anonymous namespace in two of their sources (but main, each program's
+# own), so that a name says which one is meant.
+twice_named() {
+  (cd "$1" && find $layers -name '*.h' | sed 's|.*/||' | LC_ALL=C sort | uniq -d |
+    while read -r name; do echo "$name:" $(find $layers -name "$name" | LC_ALL=C sort); done)
+  (cd "$1" && find $layers -name '*.cpp' ! -name '*_test.cpp' | LC_ALL=C sort | xargs awk '
+      FNR == 1 { hidden = 0 }
+      /^namespace[ \t]*\{/ { hidden = 1; next }
+      /^}[ \t]*\/\/[ \t]*namespace[ \t]*$/ { hidden = 0; next }
+      hidden || /^[ \t#\/}]/ || /^(static|namespace|using|template|struct|class|enum|constexpr|inline)[ \t]/ { next }
+      match($0, /[A-Za-z_][A-Za-z0-9_:~]*\(/) && $0 !~ /;[ \t]*$/ {
+        name = substr($0, RSTART, RLENGTH - 1)
+        if (name != "main") print name " " FILENAME
+      }' | LC_ALL=C sort -u |
+    awk '$1 == last { files = files " " $2; ++n; next }
+      { if (n > 1) print last ":" files; last = $1; files = " " $2; n = 1 }
+      END { if (n > 1) print last ":" files }')
+}
+
+# The check itself, on a tree with a known answer.
+for layer in $layers; do mkdir -p "$tmp/names_tree/$layer"; done
+touch "$tmp/names_tree/driver/options.h" "$tmp/names_tree/snipt_render/options.h"
+cat > "$tmp/names_tree/driver/run.cpp" <<'END'
+namespace {
+int run_program(int argc) { return argc; }
+}  // namespace
+int run_program(const build_settings& settings, const char* program,
+                int fd) {
+int main(int argc, char** argv) { return run(argc, argv); }
+END
+cat > "$tmp/names_tree/snipt_render/program.cpp" <<'END'
+int run_program(int argc, char** argv) {
+static int helper() { return 0; }
+int main(int argc, char** argv) { return 0; }
+END
+printf 'void helper() {\n  if (x) return helper(y);\n' > "$tmp/names_tree/postscript/line.cpp"
+expect_equal "names given twice in the planted tree" \
+  "options.h: driver/options.h snipt_render/options.h
+run_program: driver/run.cpp snipt_render/program.cpp" "$(twice_named "$tmp/names_tree")"
+
 found=$(upward_includes "$source")
 [ -z "$found" ] || fail "includes that go upward:
 $found"
 
 found=$(postscript_text "$tmp/names" "$source")
 [ -z "$found" ] || fail "PostScript text in base/, text/ or driver/, which leave it to postscript/:
+$found"
+
+found=$(twice_named "$source")
+[ -z "$found" ] || fail "names given twice:
 $found"
 
 [ "$failures" -eq 0 ]
