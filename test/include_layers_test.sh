@@ -9,11 +9,15 @@
 # ...) in a string literal of base/, text/ and driver/, which leave all of
 # the PostScript to postscript/, and every header name or function name
 # that two files of the layers share; first makes sure that it would catch
-# each of these.
-# Usage: include_layers_test.sh SOURCE_DIR
+# each of these. Given nm and the layers' libraries, lowest first, also
+# reports every symbol a library needs that one above it defines: a call
+# upward, which a static link may let through when the program pulls in
+# the callee anyway.
+# Usage: include_layers_test.sh SOURCE_DIR [NM LIBRARY...]
 set -eu
-[ $# -eq 1 ] || { echo "usage: $0 SOURCE_DIR" >&2; exit 2; }
+[ $# -eq 1 ] || [ $# -ge 3 ] || { echo "usage: $0 SOURCE_DIR [NM LIBRARY...]" >&2; exit 2; }
 source=$(cd "$1" && pwd)
+shift
 
 . "${0%/*}/checks.sh"
 
@@ -227,6 +231,46 @@ expect_equal "names given twice in the planted tree" \
   "options.h: driver/options.h snipt_render/options.h
 run_program: driver/run.cpp snipt_render/program.cpp" "$(twice_named "$tmp/names_tree")"
 
+# upward_symbols NM LIBRARY...: "library: symbol" for each symbol that a
+# library needs and a library after it defines (weak ones, as inline
+# functions are, left out: every user has its own).
+upward_symbols() {
+  nm=$1
+  shift
+  i=0
+  for library in "$@"; do
+    i=$((i + 1))
+    "$nm" -C --defined-only -g "$library" |
+      awk '$2 ~ /^[TDBR]$/ { sub(/^[^ ]* [^ ]* /, ""); print }' | LC_ALL=C sort -u > "$tmp/defined.$i"
+    "$nm" -C -u "$library" | awk '$1 == "U" { sub(/^ *U /, ""); print }' | LC_ALL=C sort -u \
+      > "$tmp/needed.$i"
+  done
+  i=0
+  for library in "$@"; do
+    i=$((i + 1))
+    j=0
+    for above in "$@"; do
+      j=$((j + 1))
+      [ "$j" -gt "$i" ] || continue
+      LC_ALL=C comm -12 "$tmp/needed.$i" "$tmp/defined.$j" | sed "s|^|${library##*/}: |"
+    done
+  done
+}
+
+# The check itself, on two planted libraries as nm would list them.
+cat > "$tmp/nm" <<'END'
+#!/bin/sh
+case "$*" in
+  *-u*low.a) printf 'low.o:\n                 U snipt::usage_text(char const*, bool)\n                 U memcpy\n' ;;
+  *-u*high.a) printf 'high.o:\n                 U snipt::emit_prolog(snipt::output_buffer&)\n' ;;
+  *low.a) printf 'low.o:\n0000000000000000 T snipt::emit_prolog(snipt::output_buffer&)\n' ;;
+  *high.a) printf 'high.o:\n0000000000000000 T snipt::usage_text(char const*, bool)\n0000000000000040 W snipt::inline_one()\n' ;;
+esac
+END
+chmod +x "$tmp/nm"
+expect_equal "calls upward in the planted libraries" "low.a: snipt::usage_text(char const*, bool)" \
+  "$(upward_symbols "$tmp/nm" "$tmp/low.a" "$tmp/high.a")"
+
 found=$(upward_includes "$source")
 [ -z "$found" ] || fail "includes that go upward:
 $found"
@@ -238,5 +282,11 @@ $found"
 found=$(twice_named "$source")
 [ -z "$found" ] || fail "names given twice:
 $found"
+
+if [ $# -gt 0 ]; then
+  found=$(upward_symbols "$@")
+  [ -z "$found" ] || fail "calls that go up the layers:
+$found"
+fi
 
 [ "$failures" -eq 0 ]
