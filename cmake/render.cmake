@@ -56,7 +56,8 @@ if(SNIPT_BUILD_TESTS)
            COMMAND ${SNIPT_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/test/full_width_ink_test.py
                    $<TARGET_FILE:snipt> $<TARGET_FILE:sniptv> $<TARGET_FILE:snipt-render>)
   add_test(NAME man_pages
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/test/man_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/docs)
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/test/man_test.sh ${CMAKE_CURRENT_BINARY_DIR}/docs
+                   ${PROJECT_VERSION})
   add_test(NAME install.tree_and_package
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/test/install_test.sh
                    ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
