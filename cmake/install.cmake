@@ -34,9 +34,16 @@ function(snipt_gzip source output)
                      DEPENDS ${source}
                      VERBATIM)
 endfunction()
+# The man pages in docs/ of the build directory, with the project's version;
+# sniptv(1) is the snipt page, a link to it.
+foreach(page IN ITEMS snipt.1 snipt-render.1)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/docs/${page}.in ${CMAKE_CURRENT_BINARY_DIR}/docs/${page}
+                 @ONLY)
+endforeach()
+file(CREATE_LINK snipt.1 ${CMAKE_CURRENT_BINARY_DIR}/docs/sniptv.1 SYMBOLIC)
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man)
 foreach(page IN ITEMS snipt.1 sniptv.1 snipt-render.1)
-  set(source ${CMAKE_CURRENT_SOURCE_DIR}/docs/${page})
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/docs/${page})
   set(output ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
   if(IS_SYMLINK ${source})
     file(READ_SYMLINK ${source} target)

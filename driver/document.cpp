@@ -5,6 +5,7 @@
 
 #include "driver/page_layout.h"
 #include "postscript/line.h"
+#include "postscript/page.h"
 #include "postscript/prolog.h"
 
 namespace snipt {
@@ -65,15 +66,9 @@ point start_wrapped_line(void* context, point pen) {
   output_buffer& out = doc.glyphs.out;
   const geometry& geo = doc.glyphs.geo;
   const bool ends_page = layout.line_on_page >= geo.lines_per_page;
-  if (ends_page) {
-    out.reserve(16);
-    out.put("restore\r\n");
-  }
+  if (ends_page) emit_line_close(out);
   const point start = next_line(out, layout, geo);
-  if (ends_page) {
-    out.reserve(8);
-    out.put("save\r\n");
-  }
+  if (ends_page) emit_line_open(out);
   return start;
 }
 
@@ -139,7 +134,7 @@ void end_document(document& doc) {
   }
   if (reader.in_line) finish_line(doc);
   output_buffer& out = doc.glyphs.out;
-  emit_showpage(out);
+  emit_page_end(out);
   emit_trailer(out, doc.layout.page_number);
   out.flush();
 }

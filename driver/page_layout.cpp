@@ -1,23 +1,14 @@
 // Pages and line layout.
 #include "driver/page_layout.h"
 
-#include "base/output.h"
+#include "postscript/page.h"
 
 namespace snipt {
-
-void emit_showpage(output_buffer& out) {
-  out.reserve(16);
-  out.put("showpage\r\n");
-}
 
 point begin_page(output_buffer& out, layout_state& layout, const geometry& geo) {
   layout.line_on_page = 1;
   ++layout.page_number;
-  out.reserve(64);
-  out.put("%%Page: ? ");
-  out.put(layout.page_number);
-  out.put("\r\n");
-  if (geo.landscape) out.put("landscape\r\n");
+  emit_page_start(out, layout.page_number, geo.landscape);
   layout.line_start = geo.page_origin;
   return layout.line_start;
 }
@@ -25,7 +16,7 @@ point begin_page(output_buffer& out, layout_state& layout, const geometry& geo) 
 point next_line(output_buffer& out, layout_state& layout, const geometry& geo) {
   unsigned finished = layout.line_on_page++;
   if (finished >= geo.lines_per_page) {
-    emit_showpage(out);
+    emit_page_end(out);
     return begin_page(out, layout, geo);
   }
   // The pen moves only along a line, so the next line starts one step across

@@ -17,9 +17,7 @@ struct layout_state {
   point line_start;              // where the current line (or column) began
 };
 
-void emit_showpage(output_buffer& out);
-
-// Writes the page comment and returns the page origin, where its first line
+// Writes the page's start and returns the page origin, where its first line
 // starts.
 [[nodiscard]] point begin_page(output_buffer& out, layout_state& layout, const geometry& geo);
 

@@ -2,6 +2,8 @@
 #include "postscript/line.h"
 
 #include "base/output.h"
+#include "postscript/format.h"
+#include "postscript/page.h"
 #include "text/full_width.h"
 
 namespace snipt {
@@ -46,6 +48,7 @@ void place_full_width(glyph_writer& w, line_scan& scan, unsigned ch) {
 // font and no current point are set between glyph fragments.
 void emit_ank_marker(output_buffer& out, unsigned ch) {
   static constexpr std::string_view pattern = "(ANK:0x00) p\r\n";
+  static_assert(pattern.ends_with(format::line_end));
   out.reserve(pattern.size());
   char* marker = out.put(pattern);
   marker[7] = hex_digits[(ch >> 4) & 0xF];
@@ -55,8 +58,7 @@ void emit_ank_marker(output_buffer& out, unsigned ch) {
 void begin_line(output_buffer& out, line_scan& scan) {
   scan.shift_jis = shift_jis_scanner{};
   scan.held_kana = 0;
-  out.reserve(8);
-  out.put("save\r\n");
+  emit_line_open(out);
 }
 
 void scan_bytes(glyph_writer& w, line_scan& scan, const unsigned char* bytes, std::size_t size) {
@@ -78,8 +80,7 @@ void scan_bytes(glyph_writer& w, line_scan& scan, const unsigned char* bytes, st
 void end_line(glyph_writer& w, line_scan& scan) {
   place_held_kana(w, scan);
   finish_shift_jis(scan.shift_jis, [&w](std::uint16_t code) { place_glyph(w, code); });
-  w.out.reserve(16);
-  w.out.put("restore\r\n");
+  emit_line_close(w.out);
 }
 
 }  // namespace snipt

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/output.h"
+#include "postscript/format.h"
 
 namespace snipt {
 namespace {
@@ -13,14 +14,13 @@ namespace {
 // used by no fragment. They stay: the prolog is the same text in every
 // document, and a document edited by hand may use them.
 constexpr std::string_view header_lines[] = {
-    "%!PS-Adobe-3.0",
-    "%%Title: (stdin)",
-    "%%Creator: snipt",
-    "%%Pages: (atend)",
+    format::version_line,
+    format::title_line,
+    format::creator_line,
 };
 
 constexpr std::string_view procedure_lines[] = {
-    "%%EndComments",
+    format::end_comments_line,
     "%%BeginProcSet",
     "/bd { bind def } bind def",
     "/ld { load def } bd",
@@ -61,7 +61,7 @@ constexpr std::string_view closing_lines[] = {
 void emit_lines(output_buffer& out, std::span<const std::string_view> lines) {
   for (std::string_view line : lines) {
     out.write(line);
-    out.write("\r\n");
+    out.write(format::line_end);
   }
 }
 
@@ -69,23 +69,30 @@ void emit_lines(output_buffer& out, std::span<const std::string_view> lines) {
 
 void emit_prolog(output_buffer& out, const paper& sheet, bool landscape) {
   emit_lines(out, header_lines);
+  out.reserve(64);
+  out.put(format::pages_key, " ", format::pages_at_end, format::line_end);
   // An A4 portrait document says nothing of its paper, which readers take
   // for the default; DSC gives the media upright and the turn apart.
   out.reserve(128);
   if (&sheet != &a4_paper) {
-    out.put("%%DocumentMedia: ", sheet.media_name, " ");
-    out.put(rounded_points(sheet.width), " ", rounded_points(sheet.height), " 0 () ()\r\n");
+    out.put(format::document_media_key, " ", sheet.media_name, " ");
+    out.put(rounded_points(sheet.width), " ", rounded_points(sheet.height), " 0 () ()",
+            format::line_end);
   }
-  if (landscape) out.put("%%Orientation: Landscape\r\n");
+  if (landscape) {
+    out.put(format::orientation_key, " ", format::landscape_orientation, format::line_end);
+  }
   emit_lines(out, procedure_lines);
   out.reserve(128);
-  out.put("/paperwidth ", sheet.width_text, " def\r\n/paperheight ", sheet.height_text, " def\r\n");
+  out.put("/paperwidth ", sheet.width_text, " def", format::line_end, "/paperheight ",
+          sheet.height_text, " def", format::line_end);
   emit_lines(out, closing_lines);
 }
 
 void emit_trailer(output_buffer& out, std::int64_t pages) {
   out.reserve(64);
-  out.put("%%Trailer\r\n%%Pages: ", pages, "\r\n%%EOF\r\n");
+  out.put(format::trailer_line, format::line_end, format::pages_key, " ", pages, format::line_end,
+          format::eof_line, format::line_end);
 }
 
 }  // namespace snipt

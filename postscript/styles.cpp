@@ -5,10 +5,12 @@
 #include <cassert>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "base/output.h"
 #include "base/rand15.h"
+#include "postscript/format.h"
 
 namespace snipt {
 namespace {
@@ -31,13 +33,13 @@ constexpr std::string_view code_placeholder = "0000";
 template <typename Lines>
 void append_lines(glyph_template& t, const Lines& formats, const template_values& v) {
   std::string& text = t.text;
-  for (std::string_view format : formats) {
-    for (std::size_t i = 0; i < format.size(); ++i) {
-      const std::size_t percent = std::min(format.find('%', i), format.size());
-      text.append(format.substr(i, percent - i));
+  for (std::string_view pattern : formats) {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      const std::size_t percent = std::min(pattern.find('%', i), pattern.size());
+      text.append(pattern.substr(i, percent - i));
       i = percent;
-      if (i == format.size()) break;
-      switch (format[++i]) {
+      if (i == pattern.size()) break;
+      switch (pattern[++i]) {
         case 's':
           text += v.start_point;
           break;
@@ -56,11 +58,11 @@ void append_lines(glyph_template& t, const Lines& formats, const template_values
           text += code_placeholder;
           break;
         default:
-          text += format[i];
+          text += pattern[i];
           break;
       }
     }
-    text += "\r\n";
+    text += format::line_end;
   }
   assert(text.size() <= max_style_bytes &&
          "a style is longer than a glyph's fragment has room for");
@@ -87,7 +89,9 @@ glyph_templates make_glyph_templates(const geometry& geo) {
   template_values v{geo.large_glyph_start, geo.encoding_letter, glyph_sizes[small_size_index]};
   glyph_templates t;
   const std::string small_start = std::string(geo.small_glyph_start) + " mv";
-  append_lines(t.small_glyph, lines{small_start, "/Ryumin-Light-%c %d sf", "<%x> s"}, v);
+  const std::string small_font = std::string("/").append(format::mincho_font).append("-%c %d sf");
+  append_lines(t.small_glyph, lines{small_start, small_font, "<%x> s"}, v);
+  const std::string large_font = std::string("/").append(format::gothic_font).append("-%c .8 sf");
   // Only the first lines depend on the size: each style is expanded once
   // and put after the lines of every size.
   glyph_template styles[large_style_count];
@@ -96,8 +100,7 @@ glyph_templates make_glyph_templates(const geometry& geo) {
     v.size = glyph_sizes[small_size_index + 1 + i];
     // The scale, font and patch edge for the size, then the style.
     glyph_template head;
-    append_lines(head,
-                 lines{"%d %d scale", "/GothicBBB-Medium-%c .8 sf", "clippath 0.3 sg 0 lw st"}, v);
+    append_lines(head, lines{"%d %d scale", large_font, "clippath 0.3 sg 0 lw st"}, v);
     for (std::size_t j = 0; j < large_style_count; ++j)
       t.large_glyphs[i][j] = joined(head, styles[j]);
   }

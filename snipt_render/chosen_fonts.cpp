@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "postscript/format.h"
 #include "snipt_render/child_process.h"
 #include "snipt_render/cidfmap.h"
 
@@ -59,12 +60,12 @@ std::variant<std::vector<chosen_font>, std::string> choose_fonts(const std::stri
                                                                  const std::string& gothic,
                                                                  const run_command& run) {
   std::vector<chosen_font> fonts;
-  for (const auto& [cidfont, argument] :
-       {std::pair{"Ryumin-Light", &mincho}, std::pair{"GothicBBB-Medium", &gothic}}) {
+  for (const auto& [cidfont, argument] : {std::pair{snipt::format::mincho_font, &mincho},
+                                          std::pair{snipt::format::gothic_font, &gothic}}) {
     if (argument->empty()) continue;
     auto font = choose_font(*argument, run);
     if (auto* message = std::get_if<std::string>(&font)) return *message;
-    fonts.push_back({cidfont, std::get<font_file>(font)});
+    fonts.push_back({std::string(cidfont), std::get<font_file>(font)});
   }
   return fonts;
 }

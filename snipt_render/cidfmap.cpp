@@ -1,6 +1,8 @@
 // The font map for the fonts a user chose.
 #include "snipt_render/cidfmap.h"
 
+#include "postscript/format.h"
+
 namespace snipt_render {
 
 std::string cidfmap_entry(std::string_view name, const font_file& font) {
@@ -41,13 +43,14 @@ std::string postscript_string(std::string_view bytes) {
 }
 
 std::string font_package(const std::string& name) {
-  if (name == "Ryumin-Light") return "fonts-ipaexfont-mincho";
-  if (name == "GothicBBB-Medium") return "fonts-ipaexfont-gothic";
+  if (name == snipt::format::mincho_font) return "fonts-ipaexfont-mincho";
+  if (name == snipt::format::gothic_font) return "fonts-ipaexfont-gothic";
   return "a font for " + name;
 }
 
 std::string cidfmap_text(const font_file& mincho, const font_file& gothic) {
-  return cidfmap_entry("Ryumin-Light", mincho) + "\n" + cidfmap_entry("GothicBBB-Medium", gothic);
+  return cidfmap_entry(snipt::format::mincho_font, mincho) + "\n" +
+         cidfmap_entry(snipt::format::gothic_font, gothic);
 }
 
 }  // namespace snipt_render

@@ -1,8 +1,12 @@
 // What snipt-render learns about a document from its bytes.
 #include "snipt_render/document_scan.h"
 
+#include "postscript/format.h"
+
 namespace snipt_render {
 namespace {
+
+namespace format = snipt::format;
 
 // The header ends at "%%EndComments", at the first line that is no comment,
 // or after this many bytes, whichever comes first.
@@ -35,7 +39,7 @@ bool at_line_start(std::string_view before) {
 
 document_start classify_start(std::string_view first_bytes, bool at_end) {
   if (first_bytes.empty()) return at_end ? document_start::empty : document_start::too_short;
-  std::string_view magic = "%!PS";
+  std::string_view magic = format::postscript_magic;
   std::size_t n = first_bytes.size() < magic.size() ? first_bytes.size() : magic.size();
   if (first_bytes.substr(0, n) != magic.substr(0, n)) return document_start::not_postscript;
   if (n < magic.size()) return at_end ? document_start::not_postscript : document_start::too_short;
@@ -44,7 +48,7 @@ document_start classify_start(std::string_view first_bytes, bool at_end) {
 
 std::optional<std::uint64_t> declared_pages(std::string_view text) {
   std::optional<std::uint64_t> found;
-  std::string_view key = "%%Pages:";
+  std::string_view key = format::pages_key;
   for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
     if (!at_line_start(text.substr(0, at))) continue;
     std::size_t i = at + key.size();
@@ -65,17 +69,17 @@ std::optional<std::uint64_t> declared_pages(std::string_view text) {
 void document_scan::scan_header_line(std::string_view line) {
   // The line feed of a CR LF leaves an empty line behind.
   if (line.empty()) return;
-  if (line.starts_with("%%EndComments") || !line.starts_with("%")) {
+  if (line.starts_with(format::end_comments_line) || !line.starts_with("%")) {
     in_header_ = false;
     return;
   }
-  std::string_view key = "%%Pages:";
+  std::string_view key = format::pages_key;
   if (line.starts_with(key)) {
     std::string_view value = line.substr(key.size());
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    promises_trailer_ = value.starts_with("(atend)");
+    promises_trailer_ = value.starts_with(format::pages_at_end);
   }
-  if (line == "%%Creator: snipt" || line == "%%Creator: sniptv") made_by_snipt_ = true;
+  if (line == format::creator_line) made_by_snipt_ = true;
 }
 
 void document_scan::add(std::string_view bytes) {
@@ -105,9 +109,12 @@ bool document_scan::ends_with_trailer() const {
   auto pages = pop_line(text);
   auto trailer = pop_line(text);
   if (!eof || !pages || !trailer) return false;
-  std::string_view key = "%%Pages: ";
-  if (*eof != "%%EOF" || *trailer != "%%Trailer" || !pages->starts_with(key)) return false;
-  std::string_view number = pages->substr(key.size());
+  std::string_view key = format::pages_key;
+  if (*eof != format::eof_line || *trailer != format::trailer_line || !pages->starts_with(key) ||
+      !pages->substr(key.size()).starts_with(' ')) {
+    return false;
+  }
+  std::string_view number = pages->substr(key.size() + 1);
   if (number.empty()) return false;
   for (char c : number)
     if (!is_digit(c)) return false;

@@ -29,9 +29,9 @@ class document_scan {
   // Whether the header comments say "%%Pages: (atend)", a trailer to come.
   bool promises_trailer() const { return promises_trailer_; }
 
-  // Whether the header names snipt or sniptv as the creator, whose every
-  // page is wrapped in save and restore and so renders alone as it does
-  // after the pages before it.
+  // Whether the header names the filters as the creator (both snipt and
+  // sniptv write "%%Creator: snipt"), whose every page is wrapped in save
+  // and restore and so renders alone as it does after the pages before it.
   bool made_by_snipt() const { return made_by_snipt_; }
 
   // Whether the header comments may go on.

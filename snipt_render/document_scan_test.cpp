@@ -75,7 +75,7 @@ TEST(DocumentScan, KnowsTheDocumentsOfSniptByTheirHeader) {
     bool expected;
   } cases[] = {
       {"snipt", header, true},
-      {"sniptv", "%!PS-Adobe-3.0\n%%Creator: sniptv\n%%EndComments\n", true},
+      {"a creator no filter writes", "%!PS-Adobe-3.0\n%%Creator: sniptv\n%%EndComments\n", false},
       {"another creator", "%!PS-Adobe-3.0\n%%Creator: snipt2\n%%EndComments\n", false},
       {"no creator", "%!PS\nshowpage\n", false},
       {"after the header", "%!PS\n%%EndComments\n%%Creator: snipt\n", false},

@@ -6,13 +6,27 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "postscript/format.h"
+
 namespace snipt_render {
 namespace {
 
-constexpr std::string_view page_key = "%%Page:";
-constexpr std::string_view trailer_key = "%%Trailer";
+namespace format = snipt::format;
+
+constexpr std::string_view page_key = format::page_key;
+constexpr std::string_view trailer_key = format::trailer_line;
 // Enough of a line to tell "%%Trailer" alone from "%%Trailer" and more.
 constexpr std::size_t head_size = trailer_key.size() + 1;
+
+// "%%Page: ? N", as the filters write page N.
+std::string page_comment(std::uint64_t n) {
+  return std::string(page_key) + " " + std::string(format::page_label) + " " + std::to_string(n);
+}
+
+// "%%Pages: N", as the trailer gives the count.
+std::string pages_comment(std::uint64_t n) {
+  return std::string(format::pages_key) + " " + std::to_string(n);
+}
 
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
@@ -92,7 +106,7 @@ std::optional<frame_check::state> frame_check::after(std::string_view line) {
   switch (state_) {
     case state::prolog:
     case state::closed:
-      if (line == "%%Page: ? " + std::to_string(pages_ + 1)) {
+      if (line == page_comment(pages_ + 1)) {
         ++pages_;
         page_begun_ = true;
         return state::page_top;
@@ -102,19 +116,19 @@ std::optional<frame_check::state> frame_check::after(std::string_view line) {
         return state::prolog;
       return std::nullopt;
     case state::page_top:
-      if (line == "landscape" && first) return state::page_top;
-      if (line == "save") return state::in_line;
-      if (line == "showpage") return state::closed;
+      if (line == format::page_turn_line && first) return state::page_top;
+      if (line == format::line_open_line) return state::in_line;
+      if (line == format::page_end_line) return state::closed;
       return std::nullopt;
     case state::in_line:
-      if (line == "restore") return state::page_top;
+      if (line == format::line_close_line) return state::page_top;
       if (line.starts_with("%%") || !keeps_to_its_line(line)) return std::nullopt;
       return state::in_line;
     case state::trailer:
-      if (line == "%%Pages: " + std::to_string(pages_)) return state::pages_counted;
+      if (line == pages_comment(pages_)) return state::pages_counted;
       return std::nullopt;
     case state::pages_counted:
-      if (line == "%%EOF") return state::at_end;
+      if (line == format::eof_line) return state::at_end;
       return std::nullopt;
     case state::at_end:
       return std::nullopt;

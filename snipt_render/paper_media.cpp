@@ -4,8 +4,12 @@
 #include <charconv>
 #include <utility>
 
+#include "postscript/format.h"
+
 namespace snipt_render {
 namespace {
+
+namespace format = snipt::format;
 
 constexpr std::size_t header_limit = 64 * 1024;
 
@@ -18,7 +22,7 @@ bool for_each_header_line(std::string_view bytes, Take take) {
     const std::size_t end = bytes.find_first_of("\r\n", at);
     if (end == std::string_view::npos) return bytes.size() == header_limit;
     const std::string_view line = bytes.substr(at, end - at);
-    if (!line.starts_with("%") || line == "%%EndComments") return true;
+    if (!line.starts_with("%") || line == format::end_comments_line) return true;
     take(line);
     at = bytes.substr(end).starts_with("\r\n") ? end + 2 : end + 1;
   }
@@ -68,26 +72,31 @@ page_media media_of_header(std::string_view first_bytes) {
   page_media media;
   bool sized = false;
   for_each_header_line(first_bytes, [&](std::string_view line) {
-    if (line.starts_with("%%DocumentMedia:") && !sized) {
+    if (line.starts_with(format::document_media_key) && !sized) {
       // The first medium: a name, the width, the height and more.
       sized = true;
-      const std::vector<std::string_view> words = words_after(line, "%%DocumentMedia:");
+      const std::vector<std::string_view> words = words_after(line, format::document_media_key);
       if (words.size() >= 3 && is_plain_length(words[1]) && is_plain_length(words[2])) {
         media.width = words[1];
         media.height = words[2];
       }
-    } else if (line.starts_with("%%Orientation:")) {
-      const std::vector<std::string_view> words = words_after(line, "%%Orientation:");
-      media.landscape = words.size() == 1 && words[0] == "Landscape";
+    } else if (line.starts_with(format::orientation_key)) {
+      const std::vector<std::string_view> words = words_after(line, format::orientation_key);
+      media.landscape = words.size() == 1 && words[0] == format::landscape_orientation;
     }
   });
   return media;
 }
 
 std::vector<std::string> media_arguments(const page_media& media) {
-  if (media.width.empty() && !media.landscape) return {"-sPAPERSIZE=a4", "-dFIXEDMEDIA"};
-  std::string width = media.width.empty() ? "595" : media.width;
-  std::string height = media.height.empty() ? "842" : media.height;
+  const snipt::paper& a4 = snipt::a4_paper;
+  if (media.width.empty() && !media.landscape) {
+    return {"-sPAPERSIZE=" + std::string(a4.name), "-dFIXEDMEDIA"};
+  }
+  std::string width =
+      media.width.empty() ? std::to_string(snipt::rounded_points(a4.width)) : media.width;
+  std::string height =
+      media.height.empty() ? std::to_string(snipt::rounded_points(a4.height)) : media.height;
   if (media.landscape) std::swap(width, height);
   return {"-dDEVICEWIDTHPOINTS=" + width, "-dDEVICEHEIGHTPOINTS=" + height, "-dFIXEDMEDIA",
           "-dAutoRotatePages=/None"};

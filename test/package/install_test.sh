@@ -70,7 +70,7 @@ man_pages() {
 # PREFIX/, run from an empty directory with PREFIX/bin first on the PATH,
 # writes the document of the source tree's sample text.
 man_example() {
-  example=$(sed -n '/^\.SH EXAMPLES$/,$p' "$source/docs/snipt.1" | sed -n '/^\.EX$/{n;p;q;}')
+  example=$(sed -n '/^\.SH EXAMPLES$/,$p' "$source/docs/snipt.1.in" | sed -n '/^\.EX$/{n;p;q;}')
   case $example in
     *" /usr/share/doc/snipt/examples/"*) ;;
     *) fail "$2: the first example of snipt(1) reads no installed sample: [$example]" ;;

@@ -1,10 +1,12 @@
 #!/bin/sh
 # The man pages: clean under groff's and man's warnings, with the sections a
-# user looks for, and sniptv(1) served by the snipt page.
-# Usage: man_test.sh DOCS_DIR
+# user looks for, the version they were configured with, and sniptv(1)
+# served by the snipt page.
+# Usage: man_test.sh DOCS_DIR VERSION
 set -eu
-[ $# -eq 1 ] || { echo "usage: $0 DOCS_DIR" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: $0 DOCS_DIR VERSION" >&2; exit 2; }
 docs=$1
+version=$2
 
 . "${0%/*}/../support/checks.sh"
 need groff groff
@@ -34,6 +36,16 @@ if ! MANWIDTH=80 man --warnings -l "$docs/sniptv.1" 2> "$tmp/err" | cmp -s - "$t
     [ -s "$tmp/err" ]; then
   fail "man -l $docs/sniptv.1 does not show the snipt page: $(cat "$tmp/err")"
 fi
+
+# Each page's footer gives the version, which nothing else on it names.
+for page in snipt snipt-render; do
+  footer=$(tail -n 1 "$tmp/$page.txt" | tr -s ' ')
+  case $footer in
+    "snipt $version "*) ;;
+    *) fail "$page(1) footer: expected snipt $version, got [$footer]" ;;
+  esac
+  if grep -q '@' "$docs/$page.1"; then fail "$page.1 keeps a @...@ of its template"; fi
+done
 
 # section_titles PAGE: the section headings of the formatted page.
 section_titles() {
