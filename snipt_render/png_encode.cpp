@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -35,6 +36,13 @@ class stream_reader {
     return byte != nullptr ? *byte : EOF;
   }
   bool at_end() { return !fill(1); }
+  // Passes over `n` bytes; false when the stream ends first.
+  bool skip(std::uint64_t n) {
+    for (; n > 0; n -= std::min<std::uint64_t>(n, 1 << 16))
+      if (take(static_cast<std::size_t>(std::min<std::uint64_t>(n, 1 << 16))) == nullptr)
+        return false;
+    return true;
+  }
   int error() const { return error_; }
 
  private:
@@ -64,41 +72,54 @@ class stream_reader {
   int error_ = 0;
 };
 
-struct pgm_header {
+// A page as gs's bmpgray device writes it: 8-bit indices into a palette
+// of the 256 grays in order, rows padded to 4 bytes, the bottom row first.
+struct bmp_header {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  std::uint64_t stride = 0;    // bytes a row
+  std::uint64_t trailing = 0;  // bytes after the rows, to the page's end
 };
 
-// One whole number of the header, after any white space and comments.
-bool read_header_number(stream_reader& in, std::uint32_t& value) {
-  int c = in.get();
-  for (;;) {
-    if (c == '#') {
-      while (c != '\n' && c != EOF) c = in.get();
-    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      c = in.get();
-    } else {
-      break;
-    }
-  }
-  if (c < '0' || c > '9') return false;
-  std::uint64_t n = 0;
-  for (; c >= '0' && c <= '9'; c = in.get()) {
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    if (n > 0xffffffu) return false;
-  }
-  value = static_cast<std::uint32_t>(n);
-  // One white space byte ends the number; after the maximum it is the last
-  // byte before the pixels.
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+std::uint32_t little_endian(const unsigned char* bytes, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
 }
 
-// "P5", the width, the height and a maximum of 255.
-bool read_pgm_header(stream_reader& in, pgm_header& header) {
-  std::uint32_t maximum = 0;
-  return in.get() == 'P' && in.get() == '5' && read_header_number(in, header.width) &&
-         read_header_number(in, header.height) && read_header_number(in, maximum) &&
-         maximum == 255 && header.width > 0 && header.height > 0;
+// The file header, the information header and the palette, up to the
+// first row; false for anything but such a page.
+bool read_bmp_header(stream_reader& in, bmp_header& header) {
+  const unsigned char* file = in.take(18);
+  if (file == nullptr || file[0] != 'B' || file[1] != 'M') return false;
+  const std::uint64_t size = little_endian(file + 2, 4);
+  const std::uint64_t offset = little_endian(file + 10, 4);
+  const std::uint32_t info_size = little_endian(file + 14, 4);
+  if (info_size < 40 || info_size > 1024 || offset < 14 + info_size + 256 * 4) return false;
+  const unsigned char* info = in.take(info_size - 4);
+  if (info == nullptr) return false;
+  const auto width = static_cast<std::int32_t>(little_endian(info, 4));
+  const auto height = static_cast<std::int32_t>(little_endian(info + 4, 4));
+  const std::uint32_t colours = little_endian(info + 28, 4);
+  // Planes 1, 8 bits, uncompressed, a full palette; height > 0: bottom up.
+  if (little_endian(info + 8, 2) != 1 || little_endian(info + 10, 2) != 8 ||
+      little_endian(info + 12, 4) != 0 || (colours != 0 && colours != 256) || width <= 0 ||
+      height <= 0 || width > 0xffffff || height > 0xffffff)
+    return false;
+  const unsigned char* palette = in.take(offset - 14 - info_size);
+  if (palette == nullptr) return false;
+  // The index is the level only with the gray ramp.
+  for (int level = 0; level < 256; ++level) {
+    const unsigned char* entry = palette + 4 * level;
+    if (entry[0] != level || entry[1] != level || entry[2] != level) return false;
+  }
+  header.width = static_cast<std::uint32_t>(width);
+  header.height = static_cast<std::uint32_t>(height);
+  header.stride = (header.width + 3ull) & ~3ull;
+  const std::uint64_t end = offset + header.stride * header.height;
+  if (size < end) return false;
+  header.trailing = size - end;
+  return true;
 }
 
 struct write_error {
@@ -114,9 +135,74 @@ void on_png_error(png_structp png, png_const_charp message) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
-// The page's rows from `in` into `out`; libpng's errors come back by
-// longjmp, so nothing here has a destructor to skip.
-bool write_rows(stream_reader& in, std::FILE* out, const pgm_header& header, int dpi, int level,
+// The rows of one page, the top one first, from the bytes after its
+// header: the page comes bottom up, so it is held whole before its first
+// row can go.
+class page_rows {
+ public:
+  page_rows() = default;
+  ~page_rows() {
+    if (fd_ < 0) return;
+    close(fd_);
+    unlink(spill_.c_str());
+  }
+  page_rows(const page_rows&) = delete;
+  page_rows& operator=(const page_rows&) = delete;
+
+  // Takes the page's rows from `in`, in memory or in the file `spill`; the
+  // reason it could not, if it could not.
+  std::optional<std::string> hold(stream_reader& in, const bmp_header& header,
+                                  const std::string& spill, std::uint64_t in_memory) {
+    header_ = header;
+    const std::uint64_t bytes = header.stride * header.height;
+    if (bytes <= in_memory) {
+      pixels_ = in.take(bytes);
+      if (pixels_ == nullptr) return "the page ends early";
+      return std::nullopt;
+    }
+    fd_ = open(spill.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0) return spill + ": " + std::strerror(errno);
+    spill_ = spill;
+    row_.resize(header.width);
+    for (std::uint64_t left = bytes; left > 0;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, 1 << 20));
+      const unsigned char* piece = in.take(n);
+      if (piece == nullptr) return "the page ends early";
+      for (std::size_t done = 0; done < n;) {
+        ssize_t w = write(fd_, piece + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return spill + ": " + std::strerror(errno);
+        done += static_cast<std::size_t>(w);
+      }
+      left -= n;
+    }
+    return std::nullopt;
+  }
+
+  // Row `y` from the top, or nullptr when it cannot be read back.
+  const unsigned char* row(std::uint32_t y) {
+    const std::uint64_t at = (header_.height - 1 - std::uint64_t{y}) * header_.stride;
+    if (pixels_ != nullptr) return pixels_ + at;
+    for (std::size_t done = 0; done < row_.size();) {
+      ssize_t n = pread(fd_, row_.data() + done, row_.size() - done, static_cast<off_t>(at + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return nullptr;
+      done += static_cast<std::size_t>(n);
+    }
+    return row_.data();
+  }
+
+ private:
+  bmp_header header_;
+  const unsigned char* pixels_ = nullptr;  // in the reader's buffer
+  int fd_ = -1;
+  std::string spill_;
+  std::vector<unsigned char> row_;
+};
+
+// The page's rows into `out`; libpng's errors come back by longjmp, so
+// nothing here has a destructor to skip.
+bool write_rows(page_rows& rows, std::FILE* out, const bmp_header& header, int dpi, int level,
                 write_error& error) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
@@ -138,9 +224,9 @@ bool write_rows(stream_reader& in, std::FILE* out, const pgm_header& header, int
   png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < header.height; ++y) {
-    const unsigned char* row = in.take(header.width);
+    const unsigned char* row = rows.row(y);
     if (row == nullptr) {
-      std::snprintf(error.message, sizeof error.message, "the page ends early");
+      std::snprintf(error.message, sizeof error.message, "cannot read the page back");
       png_destroy_write_struct(&png, &info);
       return false;
     }
@@ -153,8 +239,12 @@ bool write_rows(stream_reader& in, std::FILE* out, const pgm_header& header, int
 
 // Writes the page whose header was read as the PNG `png`; the reason it
 // could not, with no file left, if it could not.
-std::optional<std::string> write_page(stream_reader& in, const pgm_header& header,
-                                      const std::string& png, int dpi, int level) {
+std::optional<std::string> write_page(stream_reader& in, const bmp_header& header,
+                                      const std::string& png, int dpi, int level,
+                                      std::uint64_t in_memory) {
+  page_rows rows;
+  if (auto reason = rows.hold(in, header, png + ".rows", in_memory)) return png + ": " + *reason;
+  if (!in.skip(header.trailing)) return png + ": the page ends early";
   int fd = open(png.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   std::FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (out == nullptr) {
@@ -163,7 +253,7 @@ std::optional<std::string> write_page(stream_reader& in, const pgm_header& heade
     return reason;
   }
   write_error error;
-  bool written = write_rows(in, out, header, dpi, level, error);
+  bool written = write_rows(rows, out, header, dpi, level, error);
   // A full disk may show only when the last bytes go out.
   bool flushed = std::fflush(out) == 0 && !std::ferror(out);
   int saved = errno;
@@ -180,17 +270,17 @@ std::optional<std::string> write_page(stream_reader& in, const pgm_header& heade
 }  // namespace
 
 encoded_pages encode_png_stream(int fd, const std::function<std::string(std::uint64_t)>& name_of,
-                                int dpi, int level) {
+                                int dpi, std::uint64_t in_memory, int level) {
   encoded_pages done;
   stream_reader in(fd);
   while (!in.at_end()) {
     std::string png = name_of(done.pages + 1);
-    pgm_header header;
-    if (!read_pgm_header(in, header)) {
-      done.reason = png + ": not an 8-bit binary PGM page";
+    bmp_header header;
+    if (!read_bmp_header(in, header)) {
+      done.reason = png + ": not an 8-bit gray BMP page";
       return done;
     }
-    if ((done.reason = write_page(in, header, png, dpi, level))) return done;
+    if ((done.reason = write_page(in, header, png, dpi, level, in_memory))) return done;
     ++done.pages;
   }
   if (in.error() != 0)

@@ -20,18 +20,26 @@ namespace snipt_render {
 // smaller but takes half as long again at 300 dpi.
 inline constexpr int png_compression_level = 3;
 
+// The largest page held in memory while it is encoded; a larger one waits
+// in a file beside its PNG. An A4 page is 8.7 MB at 300 dpi, 557 MB at
+// 2400.
+inline constexpr std::uint64_t page_in_memory = 16 << 20;
+
 struct encoded_pages {
   std::uint64_t pages = 0;            // written whole
   std::optional<std::string> reason;  // why the rest were not
 };
 
-// Reads binary PGM pages (8-bit gray, as gs's pgmraw device makes them),
-// one after another, from `fd` to its end, and writes the n-th as the 8-bit
-// gray PNG `name_of(n)`, created afresh and marked with `dpi`; a row at a
-// time, whatever the page's size. Stops at the first page it cannot read
-// or write.
+// Reads BMP pages (8-bit indices into the gray ramp, as gs's bmpgray
+// device makes them: its pixels are those of gs's pnggray pages), one after
+// another, from `fd` to its end, and writes the n-th as the 8-bit gray PNG
+// `name_of(n)`, created afresh and marked with `dpi`. A page comes bottom
+// up, so it is held whole before it is written: in memory, or for a page
+// of more than `in_memory` bytes in the file name_of(n) + ".rows" until
+// its PNG is written. Stops at the first page it cannot read or write.
 encoded_pages encode_png_stream(int fd, const std::function<std::string(std::uint64_t)>& name_of,
-                                int dpi, int level = png_compression_level);
+                                int dpi, std::uint64_t in_memory = page_in_memory,
+                                int level = png_compression_level);
 
 // The PNG pages of one gs, page-N.png in its directory, encoded by a
 // thread of this process from the raw pages gs writes into the FIFO

@@ -43,11 +43,12 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
     // Grid fitting of the TrueType outlines drops strokes of small glyphs.
     // Pages on paper come raw, through a FIFO, to be encoded by
     // snipt-render as they come: gs's PNG encoding is most of its time.
-    // gs has no raw device with alpha, so transparent pages stay on its
-    // PNG device.
+    // bmpgray's levels are pnggray's (pgmraw maps gray its own way, up to
+    // three levels off at antialiased edges). gs has no raw device with
+    // alpha, so transparent pages stay on its PNG device.
     args.insert(
         args.end(),
-        {transparent ? "-sDEVICE=pngalpha" : "-sDEVICE=pgmraw", "-r" + std::to_string(opts.dpi),
+        {transparent ? "-sDEVICE=pngalpha" : "-sDEVICE=bmpgray", "-r" + std::to_string(opts.dpi),
          "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", "-dGridFitTT=0",
          "-sOutputFile=" + std::string(transparent ? png_pattern : raw_pages_name)});
   }

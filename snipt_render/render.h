@@ -25,7 +25,8 @@ struct gs_files {
 
 // gs's arguments for one render into its directory, on the document's
 // paper: out.pdf, or raw gray pages one after another into the FIFO
-// pages.pgm for PNG pages on paper, or page-1.png, ... (gray with alpha) on transparent paper.
+// pages.bmp for PNG pages on paper, or page-1.png, ... (gray with alpha)
+// on transparent paper.
 std::vector<std::string> gs_arguments(const gs_files& files, const options& opts,
                                       const std::string& map_directory, const page_media& media);
 

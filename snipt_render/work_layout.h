@@ -48,7 +48,7 @@ inline constexpr const char* pdf_name = "out.pdf";
 inline constexpr const char* png_pattern = "page-%d.png";
 // The FIFO through which gs passes the raw gray pages it renders for PNG
 // pages on paper, one after another, to snipt-render, which encodes them.
-inline constexpr const char* raw_pages_name = "pages.pgm";
+inline constexpr const char* raw_pages_name = "pages.bmp";
 
 std::string pdf_file(const std::string& directory);
 // page-N.png or page-N.svg, alone or in `directory`.
