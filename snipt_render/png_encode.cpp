@@ -214,6 +214,7 @@ bool write_rows(page_rows& rows, std::FILE* out, const bmp_header& header, int d
   }
   png_init_io(png, out);
   png_set_compression_level(png, level);
+  png_set_compression_mem_level(png, png_memory_level);
   // Paper and ink in long runs: libpng's choice of filter a row costs more
   // than it saves.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);

@@ -19,6 +19,10 @@ namespace snipt_render {
 // gs's pages (bench/png_levels.txt has the figures); level 4 is a tenth
 // smaller but takes half as long again at 300 dpi.
 inline constexpr int png_compression_level = 3;
+// zlib's memory level: its hash table of 4,096 entries, not 32,768, stays
+// in the cache, which writes the pages in a sixth less time and 3 % smaller
+// than level 8, libpng's default (bench/png_levels.txt).
+inline constexpr int png_memory_level = 5;
 
 // The largest page held in memory while it is encoded; a larger one waits
 // in a file beside its PNG. An A4 page is 8.7 MB at 300 dpi, 557 MB at
