@@ -1,8 +1,8 @@
 // PNG pages written here from the raw gray pages gs renders: gs's own PNG
 // devices compress slowly and with no choice of level. gs writes its raw
 // pages into a FIFO and a thread of snipt-render encodes each as it comes,
-// so no raw page touches the disk and the encoding runs beside gs's
-// rendering.
+// so a raw page touches the disk only past page_in_memory and the encoding
+// runs beside gs's rendering.
 #ifndef SNIPT_SNIPT_RENDER_PNG_ENCODE_H_
 #define SNIPT_SNIPT_RENDER_PNG_ENCODE_H_
 
