@@ -41,14 +41,16 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
                              "-sOutputFile=" + std::string(pdf_name)});
   } else {
     // Grid fitting of the TrueType outlines drops strokes of small glyphs.
-    // Pages on paper come raw, to be encoded by snipt-render: gs's PNG
-    // encoding is most of its time. gs has no raw device with alpha, so
-    // transparent pages stay on its PNG device.
+    // Pages on paper come raw, through a FIFO, to be encoded by
+    // snipt-render as they come: gs's PNG encoding is most of its time.
+    // bmpgray's levels are pnggray's (pgmraw maps gray its own way, up to
+    // three levels off at antialiased edges). gs has no raw device with
+    // alpha, so transparent pages stay on its PNG device.
     args.insert(
         args.end(),
-        {transparent ? "-sDEVICE=pngalpha" : "-sDEVICE=pgmraw", "-r" + std::to_string(opts.dpi),
+        {transparent ? "-sDEVICE=pngalpha" : "-sDEVICE=bmpgray", "-r" + std::to_string(opts.dpi),
          "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", "-dGridFitTT=0",
-         "-sOutputFile=" + std::string(transparent ? png_pattern : raw_page_pattern)});
+         "-sOutputFile=" + std::string(transparent ? png_pattern : raw_pages_name)});
   }
   // The RGBA device leaves the paper at alpha 0. Its fast colour keeps the
   // gray levels off the ICC path, which puts them a level off here and
@@ -119,12 +121,6 @@ std::uint64_t count_pdf_pages(const std::string& gs_directory) {
 std::uint64_t count_png_pages(const std::string& gs_directory) {
   std::uint64_t n = 0;
   while (exists(page_file(gs_directory, n + 1, output_kind::png))) ++n;
-  return n;
-}
-
-std::uint64_t count_raw_pages(const std::string& gs_directory) {
-  std::uint64_t n = 0;
-  while (exists(raw_page_file(gs_directory, n + 1))) ++n;
   return n;
 }
 

@@ -24,8 +24,9 @@ struct gs_files {
 };
 
 // gs's arguments for one render into its directory, on the document's
-// paper: out.pdf, or raw gray pages page-1.pgm, page-2.pgm, ... for PNG
-// pages on paper, or page-1.png, ... (gray with alpha) on transparent paper.
+// paper: out.pdf, or raw gray pages one after another into the FIFO
+// pages.bmp for PNG pages on paper, or page-1.png, ... (gray with alpha)
+// on transparent paper.
 std::vector<std::string> gs_arguments(const gs_files& files, const options& opts,
                                       const std::string& map_directory, const page_media& media);
 
@@ -41,9 +42,6 @@ std::uint64_t count_pdf_pages(const std::string& gs_directory);
 
 // The pages gs left: page-1.png, page-2.png ... while they exist.
 std::uint64_t count_png_pages(const std::string& gs_directory);
-
-// The raw pages gs left: page-1.pgm, page-2.pgm ... while they exist.
-std::uint64_t count_raw_pages(const std::string& gs_directory);
 
 }  // namespace snipt_render
 

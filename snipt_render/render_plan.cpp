@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -182,9 +181,12 @@ class render_run {
   std::optional<failure> render_pages(const work_directory& work, const std::string& gs_program,
                                       int input, const first_read& start,
                                       const std::optional<std::string>& pdftocairo);
-  // The raw pages gs left in the directories encoded as PNG pages beside
-  // them, when gs made raw pages.
-  std::optional<failure> encode_pages(const std::vector<std::string>& directories);
+  // Whether gs renders raw pages for this process to encode.
+  bool raw_pages() const { return opts_.kind == output_kind::png && !opts_.transparent; }
+  // The failure of a run whose PNG pages in `directory` were not all
+  // written (`encoded`), if they were not.
+  std::optional<failure> encoding_failed(const encoded_pages& encoded,
+                                         const std::string& directory) const;
   // The PDFs in the directories joined in their order into one by qpdf and
   // put in place.
   std::optional<failure> finish_runs(const work_directory& work,
@@ -517,9 +519,12 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   if (inputs.size() < 2) inputs = {{{0, map.trailer.end}}};
 
   std::vector<child_job> workers;
+  std::vector<png_page_stream> encoders(raw_pages() ? inputs.size() : 0);
   for (std::size_t k = 0; k < inputs.size(); ++k) {
     std::string directory = work.worker_directory(k + 1);
     if (mkdir(directory.c_str(), 0700) != 0) return cannot_make_work_directory(parent_);
+    if (raw_pages() && encoders[k].start(directory, opts_.dpi))
+      return cannot_make_work_directory(parent_);
     workers.push_back({.program = gs_program,
                        .args = gs_args_,
                        .environment = gs_environment(directory),
@@ -540,13 +545,15 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   if (auto problem = ended(ran, "gs")) return problem;
   if (signal_ != 0) return std::nullopt;
   if (ran.failed) return gs_failed(workers[*ran.failed].directory);
+  for (std::size_t k = 0; k < encoders.size(); ++k)
+    if (auto problem = encoding_failed(encoders[k].finish(), workers[k].directory)) return problem;
   std::vector<std::string> directories;
   for (const child_job& w : workers) directories.push_back(w.directory);
   return finish_runs(work, directories, pdftocairo);
 }
 
 // What the runs made, in `directories` in page order, made into the output:
-// one merged PDF, SVG pages of each run's PDF, or PNG pages of its raw ones.
+// one merged PDF, SVG pages of each run's PDF, or the PNG pages they hold.
 std::optional<failure> render_run::finish_runs(const work_directory& work,
                                                const std::vector<std::string>& directories,
                                                const std::optional<std::string>& pdftocairo) {
@@ -559,8 +566,6 @@ std::optional<failure> render_run::finish_runs(const work_directory& work,
       if (auto problem = refuse_actions(pdf_file(directory), source_)) return problem;
     return convert_to_svg(*pdftocairo, directories, pages);
   }
-  if (auto problem = encode_pages(directories)) return problem;
-  if (signal_ != 0) return std::nullopt;
   if (auto problem = pages_of_runs(directories, output_kind::png, pages)) return problem;
   // Page n of run k is the page after those of the runs before it.
   std::vector<std::string> made;
@@ -586,28 +591,10 @@ std::optional<failure> render_run::pages_of_runs(const std::vector<std::string>&
   return std::nullopt;
 }
 
-std::optional<failure> render_run::encode_pages(const std::vector<std::string>& directories) {
-  if (opts_.transparent) return std::nullopt;
-  std::vector<raw_page> pages;
-  for (const std::string& directory : directories) {
-    std::uint64_t count = count_raw_pages(directory);
-    for (std::uint64_t n = 1; n <= count; ++n)
-      pages.push_back({raw_page_file(directory, n), page_file(directory, n, output_kind::png)});
-  }
-  std::atomic<bool> timed_out_now{false};
-  auto stop = [this, &timed_out_now] {
-    if (context_.pending_signal() != 0) return true;
-    if (deadline_ms_ >= 0 && monotonic_ms() >= deadline_ms_) timed_out_now = true;
-    return timed_out_now.load();
-  };
-  auto problem = encode_png_pages(pages, opts_.dpi, jobs_, stop);
-  if (int pending = context_.pending_signal(); pending != 0) {
-    signal_ = pending;
-    return std::nullopt;
-  }
-  if (timed_out_now) return timed_out(source_, *opts_.timeout_seconds);
-  if (!problem) return std::nullopt;
-  if (nearly_full(directories.front())) return no_space_for_work(parent_);
+std::optional<failure> render_run::encoding_failed(const encoded_pages& encoded,
+                                                   const std::string& directory) const {
+  if (!encoded.reason) return std::nullopt;
+  if (nearly_full(directory)) return no_space_for_work(parent_);
   return could_not_render(source_);
 }
 
@@ -824,6 +811,9 @@ std::optional<failure> render_run::render_one(const work_directory& work,
                 .reports = true,
                 .input = feed::stream};
   if (made == output_kind::png) job.pages_directory = directory;
+  png_page_stream encoder;
+  if (raw_pages() && encoder.start(directory, opts_.dpi))
+    return cannot_make_work_directory(parent_);
   supervision setup = watched();
   setup.max_pages = opts_.max_pages;
   setup.on_page = on_page_;
@@ -840,10 +830,7 @@ std::optional<failure> render_run::render_one(const work_directory& work,
   if (scan.promises_trailer() && !scan.ends_with_trailer()) return incomplete_document();
   const child_state& state = ran.states.front();
   if (ran.failed) return gs_failed(directory);
-  if (made == output_kind::png) {
-    if (auto problem = encode_pages({directory})) return problem;
-    if (signal_ != 0) return std::nullopt;
-  }
+  if (auto problem = encoding_failed(encoder.finish(), directory)) return problem;
   // The pages are counted in what gs made; pdfwrite makes a blank page of
   // a document without one, which only its count tells.
   std::uint64_t pages =

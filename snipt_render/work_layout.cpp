@@ -34,10 +34,6 @@ std::string page_file(const std::string& directory, std::uint64_t n, output_kind
   return directory + "/" + page_name(n, kind);
 }
 
-std::string raw_page_file(const std::string& directory, std::uint64_t n) {
-  return directory + "/page-" + std::to_string(n) + ".pgm";
-}
-
 void remove_tree(const std::string& path) {
   DIR* dir = opendir(path.c_str());
   if (dir != nullptr) {

@@ -46,17 +46,14 @@ class work_directory {
 // What gs writes in its directory, as gs's -sOutputFile names it.
 inline constexpr const char* pdf_name = "out.pdf";
 inline constexpr const char* png_pattern = "page-%d.png";
-// The raw gray pages gs renders for PNG pages on paper, which snipt-render
-// then encodes.
-inline constexpr const char* raw_page_pattern = "page-%d.pgm";
+// The FIFO through which gs passes the raw gray pages it renders for PNG
+// pages on paper, one after another, to snipt-render, which encodes them.
+inline constexpr const char* raw_pages_name = "pages.bmp";
 
 std::string pdf_file(const std::string& directory);
 // page-N.png or page-N.svg, alone or in `directory`.
 std::string page_name(std::uint64_t n, output_kind kind);
 std::string page_file(const std::string& directory, std::uint64_t n, output_kind kind);
-
-// page-N.pgm in `directory`.
-std::string raw_page_file(const std::string& directory, std::uint64_t n);
 
 // Removes `path` and everything below it.
 void remove_tree(const std::string& path);

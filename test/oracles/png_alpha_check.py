@@ -8,9 +8,9 @@ paper transparent, everything drawn opaque with the gray page's levels.
 GRAY.png is 8-bit gray; ALPHA.png is 8-bit gray with alpha or RGBA. It
 passes when
   - every pixel is gray (where alpha is partial, its samples within 2),
-  - every opaque pixel (alpha 255) has the gray page's level within 3:
-    the gray page is rendered raw by another of Ghostscript's devices, and
-    the two round an antialiased edge's level here and there apart,
+  - every opaque pixel (alpha 255) has the gray page's level within 1:
+    Ghostscript's antialiasing with alpha rounds an edge's level here and
+    there the other way,
   - every pixel laid over white gives the gray page's level within 4 (so
     edges with partial alpha blend as the gray page's do),
   - the four corners (paper) have alpha 0, and there are pixels inside a
@@ -110,7 +110,7 @@ def check(gray_path, alpha_path, transparent, opaque):
     width, height = gray[:2]
     pixels = gray_and_alpha(alpha)
     faults = {}
-    counts = {"transparent": 0, "opaque": 0, "partial": 0, "opaque off by 1 to 3": 0}
+    counts = {"transparent": 0, "opaque": 0, "partial": 0, "opaque off by 1": 0}
     exact = []
 
     def fault(kind, x, y, detail):
@@ -125,8 +125,8 @@ def check(gray_path, alpha_path, transparent, opaque):
             if spread > (0 if a == 255 else 2):
                 fault("pixels not gray", x, y, f"colour samples {spread} apart, alpha {a}")
             counts["transparent" if a == 0 else "opaque" if a == 255 else "partial"] += 1
-            if a == 255 and 1 <= abs(level - want) <= 3:
-                counts["opaque off by 1 to 3"] += 1
+            if a == 255 and abs(level - want) == 1:
+                counts["opaque off by 1"] += 1
             elif a == 255 and level != want:
                 fault("opaque pixels of another level", x, y, f"level {level}, gray page {want}")
             over_white = (level * a + 255 * (255 - a) + 127) // 255
