@@ -53,7 +53,7 @@ TEST(EmitClipPatch, WritesTheJitteredCorners) {
 }
 
 TEST(EmitClipPatch, TakesEightDrawsAtEverySize) {
-  for (int size : {10, 30, 40, 50, 60}) {
+  for (int size : glyph_sizes) {
     rand15 random(7);
     rand15 expected(7);
     for (int i = 0; i < 8; ++i) draw(expected);
@@ -67,7 +67,7 @@ TEST(EmitClipPatch, TakesEightDrawsAtEverySize) {
 // The placement counts a patch off the paper by its corners; they are the
 // ones the line gives, in its order.
 TEST(ClipPatchCorners, AreTheCornersOfTheLine) {
-  for (int size : {10, 30, 40, 50, 60}) {
+  for (int size : glyph_sizes) {
     rand15 random(3);
     for (int i = 0; i < 200; ++i, draw(random)) {
       const std::array<int, 8> c = clip_patch_corners(random, size_index_of(size));

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <utility>
 
 #include "base/rand15.h"
+#include "postscript/glyph_sizes.h"
 #include "postscript/styles.h"
 #include "test/support/memory_output.h"
 #include "test/support/test_support.h"
@@ -112,11 +114,11 @@ TEST(PlaceGlyph, PenStepsAlongTheLineByTheSize) {
       point before = c.pen();
       c.place(0x2422);
       std::string fragment = c.out.take();
-      int size = fragment.find("60 60 scale") != std::string::npos   ? 60
-                 : fragment.find("50 50 scale") != std::string::npos ? 50
-                 : fragment.find("40 40 scale") != std::string::npos ? 40
-                 : fragment.find("30 30 scale") != std::string::npos ? 30
-                                                                     : 10;
+      int size = glyph_sizes[small_size_index];
+      for (int points : glyph_sizes) {
+        const std::string scale = std::to_string(points) + " " + std::to_string(points) + " scale";
+        if (fragment.find(scale) != std::string::npos) size = points;
+      }
       ++seen[size];
       bool horizontal = settings.writing == writing_direction::horizontal;
       std::int64_t along = horizontal ? c.pen().x - before.x : before.y - c.pen().y;
@@ -125,7 +127,7 @@ TEST(PlaceGlyph, PenStepsAlongTheLineByTheSize) {
       EXPECT_LE(along, steps.at(size).second) << size;
       EXPECT_EQ(across, 0);
     }
-    EXPECT_EQ(seen.size(), 5u) << "every size drawn";
+    EXPECT_EQ(seen.size(), glyph_sizes.size()) << "every size drawn";
     EXPECT_GT(seen[10], seen[60]) << "small glyphs are three times as likely";
   }
 }

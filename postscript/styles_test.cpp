@@ -4,6 +4,7 @@
 
 #include "base/rand15.h"
 #include "postscript/glyph_sizes.h"
+#include "postscript/style_table.h"
 #include "test/support/memory_output.h"
 #include "test/support/test_support.h"
 
@@ -18,8 +19,9 @@ std::string style_lines(const glyph_template& style) {
 }
 
 std::string large_style_lines(const build_settings& settings, int size, unsigned variant) {
+  const std::size_t large_index = size_index_of(size) - small_size_index - 1;
   return style_lines(
-      make_glyph_templates(geometry_of(settings)).large_glyphs[size / 10 - 3][variant]);
+      make_glyph_templates(geometry_of(settings)).large_glyphs[large_index][variant]);
 }
 
 TEST(EmitStyle, SmallGlyphIsPlainMincho) {
@@ -88,9 +90,10 @@ TEST(EmitStyle, LargeGlyphVariants) {
   }
 }
 
-// The two builds differ only in the start point and the encoding letter.
+// The two builds differ only in the start point and the encoding letter, in
+// every style.
 TEST(EmitStyle, VerticalDiffersOnlyInStartPointAndEncoding) {
-  for (unsigned variant = 0; variant < 8; ++variant) {
+  for (unsigned variant = 0; variant < large_style_count; ++variant) {
     std::string horizontal = large_style_lines(test::horizontal, 50, variant);
     std::string vertical = large_style_lines(test::vertical, 50, variant);
     for (std::size_t at; (at = horizontal.find("-.4 -.3")) != std::string::npos;) {

@@ -38,15 +38,7 @@ TEST(Ghostscript, RendersEveryKindOfDocument) {
       {"a page break", seven_lines + test::shift_jis("次のページ")},
       {"lone CR and zero bytes", std::string("\x82\xA0\r\x82\xA2\0\x82\xA4\n", 10)},
   };
-  const struct {
-    const char* name;
-    build_settings settings;
-  } builds[] = {
-      {"snipt", test::horizontal},
-      {"sniptv", test::vertical},
-      {"landscape", test::horizontal_landscape},
-  };
-  for (const auto& build : builds) {
+  for (const auto& build : test::every_build) {
     for (const auto& input : inputs) {
       EXPECT_EQ(ghostscript_problem(render_document(build.settings, 2024, input.input)), "")
           << build.name << ": " << input.name;

@@ -2,21 +2,16 @@
 #include "test/fuzz/fuzz_case.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "test/oracles/document_check.h"
+#include "test/support/builds.h"
 #include "test/support/render_document.h"
 
 namespace snipt::test {
 namespace {
 
 constexpr std::uint16_t fuzz_seed = 4242;
-
-constexpr build_settings builds[] = {
-    {writing_direction::horizontal, page_orientation::portrait},
-    {writing_direction::vertical, page_orientation::portrait},
-    {writing_direction::horizontal, page_orientation::landscape},
-    {writing_direction::vertical, page_orientation::landscape},
-};
 
 // The document for the input fed in reads of the sizes read_size gives for
 // each offset. Feeding goes on after a Ctrl-Z, which must be ignored. One
@@ -42,8 +37,8 @@ std::string fuzz_case_problem(std::string_view data) {
   if (data.empty()) return "";
   const auto control = static_cast<unsigned char>(data[0]);
   const std::string_view input = data.substr(1);
-  const build_settings& settings = builds[control % 4];
-  const std::size_t largest_read = control / 4u + 1u;
+  const build_settings& settings = every_build[control % std::size(every_build)].settings;
+  const std::size_t largest_read = control / std::size(every_build) + 1u;
 
   std::string whole = render_document(settings, fuzz_seed, input);
   std::string problem = document_problem(settings, input, whole);

@@ -10,16 +10,6 @@
 namespace snipt::test {
 namespace {
 
-const struct {
-  const char* name;
-  build_settings settings;
-} builds[] = {
-    {"horizontal", horizontal},
-    {"vertical", vertical},
-    {"horizontal landscape", horizontal_landscape},
-    {"vertical landscape", vertical_landscape},
-};
-
 TEST(DocumentProblem, AcceptsTheCoresDocuments) {
   std::string eight_lines;
   for (int i = 0; i < 8; ++i)
@@ -40,7 +30,7 @@ TEST(DocumentProblem, AcceptsTheCoresDocuments) {
                                                   12)},
       {"PostScript in the input", ") quit (\n<2422> exec\n(ANK:0x41) s\n%%EOF\n"},
   };
-  for (const auto& b : builds) {
+  for (const auto& b : every_build) {
     for (const auto& c : inputs) {
       EXPECT_EQ(document_problem(b.settings, c.input, render_document(b.settings, 1, c.input)), "")
           << c.name << ", " << b.name;

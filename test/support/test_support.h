@@ -13,16 +13,9 @@
 
 #include "base/build_settings.h"
 #include "driver/document.h"
+#include "test/support/builds.h"
 
 namespace snipt::test {
-
-inline constexpr build_settings horizontal{writing_direction::horizontal,
-                                           page_orientation::portrait};
-inline constexpr build_settings vertical{writing_direction::vertical, page_orientation::portrait};
-inline constexpr build_settings horizontal_landscape{writing_direction::horizontal,
-                                                     page_orientation::landscape};
-inline constexpr build_settings vertical_landscape{writing_direction::vertical,
-                                                   page_orientation::landscape};
 
 // The real programs and the settings they are built with.
 struct program {
