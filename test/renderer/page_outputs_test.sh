@@ -283,7 +283,8 @@ check_long_pdf() {
   size=$(wc -c < "$work/long.pdf") one=$(wc -c < "$work/one.pdf")
   [ $((size * 10)) -le $((one * 11)) ] || fail "merged $size bytes, one process $one"
 
-  # A run that fails replaces nothing; qpdf missing is named.
+  # A run that fails replaces nothing; nor does qpdf failing, and qpdf
+  # missing is named.
   # put_on_page_300 CODE OUT: the long document with CODE in page 300, in
   # the second run.
   put_on_page_300() {
@@ -293,9 +294,12 @@ check_long_pdf() {
   }
   put_on_page_300 nosuchoperator failing.ps
   put_on_page_300 "{ } loop" endless.ps
-  mkdir "$work/set" "$work/tmpdir" "$work/no-qpdf"
-  ln -s "$(command -v gs)" "$work/no-qpdf/gs"
-  ln -s "$(command -v fc-match)" "$work/no-qpdf/fc-match"
+  mkdir "$work/set" "$work/tmpdir" "$work/no-qpdf" "$work/false-qpdf"
+  for dir in no-qpdf false-qpdf; do
+    ln -s "$(command -v gs)" "$work/$dir/gs"
+    ln -s "$(command -v fc-match)" "$work/$dir/fc-match"
+  done
+  ln -s /bin/false "$work/false-qpdf/qpdf"
   while IFS=';' read -r what path file message; do
     echo earlier > "$work/set/out.pdf"
     set +e
@@ -310,6 +314,7 @@ check_long_pdf() {
   done <<EOF_CASES
 an error on page 300;$PATH;failing.ps;gs could not render $work/failing.ps
 qpdf missing;$work/no-qpdf;long.ps;qpdf not found: install qpdf
+qpdf failing;$work/false-qpdf;long.ps;qpdf could not merge the PDF of $work/long.ps
 EOF_CASES
   # The second run's gs killed: nothing replaced either.
   echo earlier > "$work/set/out.pdf"
