@@ -118,13 +118,8 @@ EOF_CASES
   # --max-pages counts over all processes.
   mkdir "$work/set"
   echo earlier > "$work/set/out-1.png"
-  set +e
-  "$render" -j 3 --max-pages 4 -r 20 -o "$work/set/out.png" "$work/snipt.ps" 2> "$work/err"
-  status=$?
-  set -e
-  expect_equal "-j 3 --max-pages 4: exit status" 1 "$status"
-  expect_equal "-j 3 --max-pages 4: message" \
-    "snipt-render: $work/snipt.ps: more than 4 pages (--max-pages)" "$(tail -n 1 "$work/err")"
+  expect_stop "-j 3 --max-pages 4" "snipt-render: $work/snipt.ps: more than 4 pages (--max-pages)" \
+    "$render" -j 3 --max-pages 4 -r 20 -o "$work/set/out.png" "$work/snipt.ps"
   expect_equal "-j 3 --max-pages 4: the earlier set" "out-1.png" "$(ls -A "$work/set")"
   "$render" -j 3 --max-pages "$(grep -c "^%%Page:" "$work/snipt.ps")" -r 20 -o "$work/all.png" "$work/snipt.ps" ||
     fail "-j 3 --max-pages N on N pages"
@@ -179,13 +174,8 @@ check_worker_failure() {
   on_page_3 "nosuchoperator" < "$work/doc.ps" > "$work/third.ps"
   grep -q '^nosuchoperator' "$work/third.ps" || fail "no error put in page 3"
   earlier
-  set +e
-  TMPDIR=$work/tmpdir "$render" -j 3 -r 20 -o "$work/set/out.png" "$work/third.ps" 2> "$work/err"
-  status=$?
-  set -e
-  expect_equal "an error on page 3: exit status" 1 "$status"
-  expect_equal "an error on page 3: last line" "snipt-render: gs could not render $work/third.ps" \
-    "$(tail -n 1 "$work/err")"
+  expect_stop "an error on page 3" "snipt-render: gs could not render $work/third.ps" \
+    env TMPDIR="$work/tmpdir" "$render" -j 3 -r 20 -o "$work/set/out.png" "$work/third.ps"
   grep -q undefined "$work/err" || fail "an error on page 3: no Ghostscript message"
   expect_kept "an error on page 3"
 
@@ -195,14 +185,10 @@ check_worker_failure() {
   on_page_3 "[ 1 1 100000 { pop 65535 string } for ]" < "$work/doc.ps" > "$work/greedy.ps"
   while IFS=';' read -r what option file message; do
     earlier
-    set +e
     # shellcheck disable=SC2086
-    TMPDIR=$work/tmpdir timeout 120 "$render" -j 3 -r 20 $option -o "$work/set/out.png" \
-      "$work/$file" 2> "$work/err"
-    status=$?
-    set -e
-    expect_equal "$what: exit status" 1 "$status"
-    expect_equal "$what: last line" "snipt-render: $work/$file: $message" "$(tail -n 1 "$work/err")"
+    expect_stop "$what" "snipt-render: $work/$file: $message" \
+      env TMPDIR="$work/tmpdir" timeout 120 "$render" -j 3 -r 20 $option -o "$work/set/out.png" \
+      "$work/$file"
     expect_kept "$what"
   done <<EOF_CASES
 -j 3 --timeout 2;--timeout 2;endless.ps;not rendered within 2 seconds (--timeout)
@@ -302,12 +288,8 @@ check_long_pdf() {
   ln -s /bin/false "$work/false-qpdf/qpdf"
   while IFS=';' read -r what path file message; do
     echo earlier > "$work/set/out.pdf"
-    set +e
-    PATH=$path TMPDIR=$work/tmpdir "$render" -o "$work/set/out.pdf" "$work/$file" 2> "$work/err"
-    status=$?
-    set -e
-    expect_equal "$what: exit status" 1 "$status"
-    expect_equal "$what: last line" "snipt-render: $message" "$(tail -n 1 "$work/err")"
+    expect_stop "$what" "snipt-render: $message" \
+      env PATH="$path" TMPDIR="$work/tmpdir" "$render" -o "$work/set/out.pdf" "$work/$file"
     expect_equal "$what: the earlier PDF" earlier "$(cat "$work/set/out.pdf")"
     expect_equal "$what: left beside it" "" "$(hidden "$work/set")"
     expect_equal "$what: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
