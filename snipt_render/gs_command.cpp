@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 #include "snipt_render/gs_status.h"
 #include "snipt_render/work_layout.h"

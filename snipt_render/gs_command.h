@@ -3,10 +3,7 @@
 #ifndef SNIPT_SNIPT_RENDER_GS_COMMAND_H_
 #define SNIPT_SNIPT_RENDER_GS_COMMAND_H_
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "snipt_render/work_layout.h"
 
 namespace snipt_render {
 namespace {
@@ -48,7 +48,8 @@ TEST(OwnDirectory, RemovesWhatDeadRunsLeftAndNothingElse) {
   next.remove();
   EXPECT_FALSE(exists(made));
   living.remove();
-  remove_tree(parent);
+  std::error_code ignored;
+  std::filesystem::remove_all(parent, ignored);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,7 +29,10 @@ class PngEncode : public ::testing::Test {
     ASSERT_NE(mkdtemp(name.data()), nullptr);
     dir_ = name;
   }
-  void TearDown() override { remove_tree(dir_); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
 
   std::string at(const std::string& name) const { return dir_ + "/" + name; }
   static void write(const std::string& path, const std::string& bytes) {

@@ -269,14 +269,4 @@ std::optional<int> named_descriptor(const std::string& name) {
   return std::nullopt;
 }
 
-bool copy_to_descriptor(const std::string& source, int fd) {
-  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  int error = 0;
-  bool ok = copy_all(in, fd, error);
-  close(in);
-  errno = error;
-  return ok;
-}
-
 }  // namespace snipt_render

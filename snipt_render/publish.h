@@ -43,10 +43,6 @@ std::optional<placement_error> place_all(const std::vector<finished_file>& files
 // on a socket.
 std::optional<int> named_descriptor(const std::string& name);
 
-// Writes the file `source` to the descriptor `fd`; false on a write error,
-// with errno set.
-bool copy_to_descriptor(const std::string& source, int fd);
-
 }  // namespace snipt_render
 
 #endif  // SNIPT_SNIPT_RENDER_PUBLISH_H_

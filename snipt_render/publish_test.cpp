@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "snipt_render/work_layout.h"
 
 namespace snipt_render {
 namespace {
@@ -22,7 +22,10 @@ class Publish : public ::testing::Test {
     dir_ = name;
     ASSERT_EQ(mkdir(made("").c_str(), 0700), 0);
   }
-  void TearDown() override { remove_tree(dir_); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
 
   std::string at(const std::string& name) const { return dir_ + "/" + name; }
   // A file gs made, in a directory of its own as gs's are.

@@ -1,5 +1,5 @@
 // The one place snipt-render's child processes run: gs, its workers,
-// pdftocairo and fc-match are each started sealed (see gs_process.h) and
+// pdftocairo and fc-match are each started sealed (see child_process.h) and
 // watched from one poll loop together with the signal pipe, the input
 // stream and one deadline. The first child that fails, a signal, the
 // deadline or the page limit ends them all; every child is killed and

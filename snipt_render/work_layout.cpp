@@ -1,7 +1,6 @@
 // The layout of a run's work directory.
 #include "snipt_render/work_layout.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,25 +31,6 @@ std::string page_name(std::uint64_t n, output_kind kind) {
 
 std::string page_file(const std::string& directory, std::uint64_t n, output_kind kind) {
   return directory + "/" + page_name(n, kind);
-}
-
-void remove_tree(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (dir != nullptr) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      std::string child = path + "/" + name;
-      struct stat st;
-      if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        remove_tree(child);
-      } else {
-        unlink(child.c_str());
-      }
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
 }
 
 }  // namespace snipt_render

@@ -55,9 +55,6 @@ std::string pdf_file(const std::string& directory);
 std::string page_name(std::uint64_t n, output_kind kind);
 std::string page_file(const std::string& directory, std::uint64_t n, output_kind kind);
 
-// Removes `path` and everything below it.
-void remove_tree(const std::string& path);
-
 }  // namespace snipt_render
 
 #endif  // SNIPT_SNIPT_RENDER_WORK_LAYOUT_H_
