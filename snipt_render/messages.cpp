@@ -44,7 +44,8 @@ failure cannot_read_work_directory(const std::string& parent) {
 }
 
 failure cannot_rewrite_svg(std::uint64_t page, int error) {
-  return {1, "cannot rewrite the SVG of page " + std::to_string(page) + ": " + std::strerror(error)};
+  return {1,
+          "cannot rewrite the SVG of page " + std::to_string(page) + ": " + std::strerror(error)};
 }
 
 }  // namespace snipt_render

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "snipt_render/messages.h"
 #include "snipt_render/command_line.h"
+#include "snipt_render/messages.h"
 
 namespace snipt_render {
 
