@@ -35,6 +35,12 @@
 namespace snipt_render {
 namespace {
 
+// Where the caller's programs are: its PATH, or the system's without one.
+std::string caller_path() {
+  const char* path = std::getenv("PATH");
+  return path != nullptr ? path : "/usr/bin:/bin";
+}
+
 std::string source_name(const options& opts) {
   return opts.input == "-" ? "standard input" : opts.input;
 }
@@ -144,11 +150,7 @@ struct tools {
 
 class render_run {
  public:
-  explicit render_run(const run_context& context)
-      : context_(context),
-        opts_(context.opts),
-        signal_fd_(context.signal_fd),
-        deadline_ms_(context.deadline_ms) {}
+  explicit render_run(const run_context& context) : context_(context), opts_(context.opts) {}
   ~render_run() {
     if (owned_input_ >= 0) close(owned_input_);
   }
@@ -207,7 +209,6 @@ class render_run {
   const options& opts_;
   int input_ = STDIN_FILENO;
   int owned_input_ = -1;  // the input file, opened here
-  int signal_fd_;
   int signal_ = 0;
   // A child said it ran out of memory: --max-memory is blamed only then.
   std::shared_ptr<bool> short_of_memory_ = std::make_shared<bool>(false);
@@ -216,7 +217,6 @@ class render_run {
   std::string source_;   // the input's name in messages
   std::string parent_;   // the temporary directory
   std::size_t jobs_ = 1;
-  std::int64_t deadline_ms_ = -1;
   std::vector<std::string> gs_args_;
   std::function<void(std::uint64_t)> on_page_;
 };
@@ -269,15 +269,13 @@ std::optional<failure> render_run::check_stream(int fd) {
 // fc-match from the caller's PATH, with the caller's fontconfig settings:
 // the fonts are the user's own.
 std::variant<std::vector<chosen_font>, std::string> render_run::find_fonts() {
-  const char* path_variable = std::getenv("PATH");
   std::vector<std::string> caller;
   for (char** entry = environ; *entry != nullptr; ++entry) caller.emplace_back(*entry);
   supervision setup = watched();
   supervision_result last;
   auto chosen =
       choose_fonts(opts_.mincho, opts_.gothic,
-                   fc_match_runner(path_variable != nullptr ? path_variable : "/usr/bin:/bin",
-                                   fontconfig_environment(caller), setup, last));
+                   fc_match_runner(caller_path(), fontconfig_environment(caller), setup, last));
   if (last.end != run_end::finished && last.end != run_end::not_started) {
     if (auto problem = ended(last, "fc-match")) return problem->message;
   }
@@ -298,12 +296,12 @@ std::optional<failure> render_run::open_stream_output(int& fd) {
     if (errno != ENXIO)
       return failure{1, "cannot write " + opts_.output + ": " + std::strerror(errno)};
     std::int64_t wait_ms = 20;
-    if (deadline_ms_ >= 0) {
-      const std::int64_t left = deadline_ms_ - monotonic_ms();
+    if (context_.deadline_ms >= 0) {
+      const std::int64_t left = context_.deadline_ms - monotonic_ms();
       if (left <= 0) return timed_out(source_, *opts_.timeout_seconds);
       wait_ms = std::min(wait_ms, left);
     }
-    pollfd signal_pipe = {signal_fd_, POLLIN, 0};
+    pollfd signal_pipe = {context_.signal_fd, POLLIN, 0};
     poll(&signal_pipe, 1, static_cast<int>(wait_ms));
     if (context_.pending_signal() != 0) return std::nullopt;
   }
@@ -386,8 +384,8 @@ std::optional<failure> render_run::ended(const supervision_result& ran, const st
 // How every child of this run is watched.
 supervision render_run::watched() const {
   supervision setup;
-  setup.signal_fd = signal_fd_;
-  setup.deadline_ms = deadline_ms_;
+  setup.signal_fd = context_.signal_fd;
+  setup.deadline_ms = context_.deadline_ms;
   if (opts_.max_memory_mib) setup.address_space_bytes = *opts_.max_memory_mib << 20;
   setup.on_message = [short_of_memory = short_of_memory_,
                       pass_on = context_.pass_on](std::string_view text) {
@@ -608,8 +606,7 @@ std::optional<failure> render_run::merge_pdfs(const work_directory& work,
                                    "--pages"};
   for (const std::string& directory : directories) args.push_back(pdf_file(directory));
   if (opts_.max_pages && pages > *opts_.max_pages) return too_many_pages(source_, *opts_.max_pages);
-  const char* path_variable = std::getenv("PATH");
-  auto qpdf = find_program("qpdf", path_variable != nullptr ? path_variable : "/usr/bin:/bin");
+  auto qpdf = find_program("qpdf", caller_path());
   if (!qpdf) return failure{1, "qpdf not found: install qpdf"};
   std::string directory = work.merged_directory();
   if (mkdir(directory.c_str(), 0700) != 0) return cannot_make_work_directory(parent_);
@@ -713,8 +710,7 @@ std::optional<failure> render_run::open_input() {
 // The programs and files the run needs: gs, pdftocairo for SVG, the share
 // directory and the font map.
 std::optional<failure> render_run::find_tools(tools& found) {
-  const char* path_variable = std::getenv("PATH");
-  std::string path = path_variable != nullptr ? path_variable : "/usr/bin:/bin";
+  const std::string path = caller_path();
   auto gs = find_program("gs", path);
   if (!gs) return failure{1, "gs not found: install ghostscript"};
   found.gs = *gs;
