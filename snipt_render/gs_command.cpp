@@ -74,6 +74,28 @@ bool ends_with(const std::string& path, std::string_view ending) {
   return ok;
 }
 
+std::vector<std::string> font_tables_arguments(const gs_files& files,
+                                               const std::string& map_directory) {
+  return {"-q",
+          "-dSAFER",
+          "-dDELAYSAFER",
+          "-dBATCH",
+          "-dNOPAUSE",
+          "-dNODISPLAY",
+          "-I" + map_directory,
+          std::string("-sSniptTablesOut=") + font_tables_file_name,
+          files.font_tables,
+          files.prelude};
+}
+
+std::string font_tables_argument() {
+  return std::string("-sSniptTables=") + font_tables_from_worker;
+}
+
+bool font_tables_complete(const std::string& directory) {
+  return ends_with(directory + "/" + font_tables_file_name, "\n% the end of the font tables\n");
+}
+
 bool output_complete(const std::string& gs_directory, output_kind kind, std::uint64_t pages) {
   if (kind == output_kind::pdf) return ends_with(pdf_file(gs_directory), "%%EOF\n");
   if (kind == output_kind::svg) {

@@ -16,6 +16,7 @@ struct gs_files {
   std::string gs;           // the gs program
   std::string guard;        // guard.ps
   std::string prelude;      // prelude.ps
+  std::string font_tables;  // font_tables.ps, for the gs that writes the font tables
   std::string transparent;  // transparent.ps, read after the prelude for transparent paper
   std::string landscape;    // landscape.ps, read after the prelude for landscape pages
 };
@@ -26,6 +27,18 @@ struct gs_files {
 // on transparent paper.
 std::vector<std::string> gs_arguments(const gs_files& files, const options& opts,
                                       const std::string& map_directory, const page_media& media);
+
+// gs's arguments for the run, with no document, that works out the font
+// tables once for every worker of a run and writes them into its directory
+// (font_tables.ps).
+std::vector<std::string> font_tables_arguments(const gs_files& files,
+                                               const std::string& map_directory);
+// The argument that has a worker read the tables in place of working them
+// out itself.
+std::string font_tables_argument();
+// Whether the tables in `directory` are whole: the prelude writes its end
+// line last.
+bool font_tables_complete(const std::string& directory);
 
 // Whether what gs left is whole: a PDF ends with its %%EOF line and each
 // of `pages` PNG pages with its end chunk. gs may report success when

@@ -182,6 +182,12 @@ class render_run {
   std::optional<failure> render_pages(const work_directory& work, const std::string& gs_program,
                                       int input, const first_read& start,
                                       const std::optional<std::string>& pdftocairo);
+  // Has one gs work out the font tables for the workers of a run and adds
+  // to their arguments, `worker_args`, the one that gives them the tables;
+  // when that gs fails, each worker works them out itself.
+  std::optional<failure> share_font_tables(const work_directory& work,
+                                           const std::string& gs_program,
+                                           std::vector<std::string>& worker_args);
   // Whether gs renders raw pages for this process to encode.
   bool raw_pages() const { return opts_.kind == output_kind::png && !opts_.transparent; }
   // The failure of a run whose PNG pages in `directory` were not all
@@ -218,6 +224,7 @@ class render_run {
   std::string parent_;   // the temporary directory
   std::size_t jobs_ = 1;
   std::vector<std::string> gs_args_;
+  std::vector<std::string> font_tables_args_;
   std::function<void(std::uint64_t)> on_page_;
 };
 
@@ -515,6 +522,11 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   }
   if (inputs.size() < 2) inputs = {{{0, map.trailer.end}}};
 
+  std::vector<std::string> worker_args = gs_args_;
+  if (inputs.size() >= 2) {
+    if (auto problem = share_font_tables(work, gs_program, worker_args)) return problem;
+    if (signal_ != 0) return std::nullopt;
+  }
   std::vector<child_job> workers;
   std::vector<png_page_stream> encoders(raw_pages() ? inputs.size() : 0);
   for (std::size_t k = 0; k < inputs.size(); ++k) {
@@ -523,7 +535,7 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
     if (raw_pages() && encoders[k].start(directory, opts_.dpi))
       return cannot_make_work_directory(parent_);
     workers.push_back({.program = gs_program,
-                       .args = gs_args_,
+                       .args = worker_args,
                        .environment = gs_environment(directory),
                        .directory = directory,
                        .reports = true,
@@ -547,6 +559,24 @@ std::optional<failure> render_run::render_pages(const work_directory& work,
   std::vector<std::string> directories;
   for (const child_job& w : workers) directories.push_back(w.directory);
   return finish_runs(work, directories, pdftocairo);
+}
+
+std::optional<failure> render_run::share_font_tables(const work_directory& work,
+                                                     const std::string& gs_program,
+                                                     std::vector<std::string>& worker_args) {
+  std::string directory = work.tables_directory();
+  if (mkdir(directory.c_str(), 0700) != 0) return cannot_make_work_directory(parent_);
+  child_job tables{.program = gs_program,
+                   .args = font_tables_args_,
+                   .environment = gs_environment(directory),
+                   .directory = directory};
+  supervision_result ran = supervise({tables}, watched());
+  if (auto problem = ended(ran, "gs")) return problem;
+  // A gs that failed, or found no fonts, leaves the tables to the workers,
+  // which say what is wrong.
+  if (signal_ != 0 || ran.failed || !font_tables_complete(directory)) return std::nullopt;
+  worker_args.insert(worker_args.begin(), font_tables_argument());
+  return std::nullopt;
 }
 
 // What the runs made, in `directories` in page order, made into the output:
@@ -771,11 +801,16 @@ std::optional<failure> render_run::run() {
   }
 
   const std::string share = found.share + "/";
-  gs_files files{found.gs, share + guard_name, share + prelude_name, share + transparent_name,
+  gs_files files{found.gs,
+                 share + guard_name,
+                 share + prelude_name,
+                 share + font_tables_name,
+                 share + transparent_name,
                  share + landscape_name};
   // Every gs runs in a directory beside map/: the path from there holds no
   // ':', at which gs splits -I, whatever TMPDIR holds.
   gs_args_ = gs_arguments(files, opts_, "../map", media_of_header(start.bytes));
+  font_tables_args_ = font_tables_arguments(files, "../map");
   if (progress) {
     on_page_ = [total, say = context_.say](std::uint64_t page) {
       std::string line = "page " + std::to_string(page);

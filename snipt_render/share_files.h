@@ -16,15 +16,15 @@ inline constexpr const char* system_font_map = "/etc/snipt/cidfmap";
 inline constexpr const char* font_map_name = "cidfmap";
 inline constexpr const char* guard_name = "guard.ps";
 inline constexpr const char* prelude_name = "prelude.ps";
+inline constexpr const char* font_tables_name = "font_tables.ps";
 inline constexpr const char* transparent_name = "transparent.ps";
 inline constexpr const char* landscape_name = "landscape.ps";
-inline constexpr const char* share_file_names[] = {font_map_name, guard_name, prelude_name,
-                                                   transparent_name, landscape_name};
+inline constexpr const char* share_file_names[] = {
+    font_map_name, guard_name, prelude_name, font_tables_name, transparent_name, landscape_name};
 inline constexpr const char* font_map_variable = "SNIPT_CIDFMAP";
 
-// The directory holding cidfmap, guard.ps, prelude.ps, transparent.ps and
-// landscape.ps for a program whose real path is in `program_directory`:
-// share/snipt below it (a build tree) or beside it (an installed tree).
+// The directory holding the files of share_file_names for a program whose real path is in
+// `program_directory`: share/snipt below it (a build tree) or beside it (an installed tree).
 std::optional<std::string> find_share_directory(const std::string& program_directory);
 
 // The font map to use: `from_environment` when it is set and not empty,

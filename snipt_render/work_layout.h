@@ -2,8 +2,9 @@
 // gs's working and temporary directory, where gs leaves out.pdf or
 // page-N.png and pdftocairo page-N.svg; map/cidfmap, the font map gs reads;
 // document.ps, the document spooled for -j; worker-K/, the directory of
-// the K-th gs worker, laid out as gs/ is; and merged/, where qpdf leaves
-// out.pdf joined from the workers' PDFs.
+// the K-th gs worker, laid out as gs/ is; tables/, where one gs leaves the
+// font tables for the workers (font_tables.ps); and merged/, where qpdf
+// leaves out.pdf joined from the workers' PDFs.
 #ifndef SNIPT_SNIPT_RENDER_WORK_LAYOUT_H_
 #define SNIPT_SNIPT_RENDER_WORK_LAYOUT_H_
 
@@ -37,6 +38,7 @@ class work_directory {
     return path() + "/worker-" + std::to_string(k);
   }
   std::string merged_directory() const { return path() + "/merged"; }
+  std::string tables_directory() const { return path() + "/tables"; }
   void remove();
 
  private:
@@ -49,6 +51,10 @@ inline constexpr const char* png_pattern = "page-%d.png";
 // The FIFO through which gs passes the raw gray pages it renders for PNG
 // pages on paper, one after another, to snipt-render, which encodes them.
 inline constexpr const char* raw_pages_name = "pages.bmp";
+// The font tables, in tables/, and the same as a worker reaches it from its
+// own directory.
+inline constexpr const char* font_tables_file_name = "font_tables.ps";
+inline constexpr const char* font_tables_from_worker = "../tables/font_tables.ps";
 
 std::string pdf_file(const std::string& directory);
 // page-N.png or page-N.svg, alone or in `directory`.

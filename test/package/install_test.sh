@@ -26,6 +26,7 @@ share/man/man1/snipt-render.1.gz
 share/man/man1/snipt.1.gz
 share/man/man1/sniptv.1.gz -> snipt.1.gz
 share/snipt/cidfmap
+share/snipt/font_tables.ps
 share/snipt/guard.ps
 share/snipt/landscape.ps
 share/snipt/prelude.ps

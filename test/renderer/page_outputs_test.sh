@@ -5,7 +5,7 @@
 # CHECK is one of the checks below, each a function check_CHECK; the build
 # reads the list from here.
 set -eu
-checks="workers worker_failure long_pdf svg_pages svg_renderers"
+checks="workers font_tables worker_failure long_pdf svg_pages svg_renderers"
 . "${0%/*}/render_checks.sh"
 
 # long_doc PROGRAM OUT: PROGRAM's document of the sample four times, six
@@ -35,18 +35,34 @@ same_pages() {
   done
 }
 
-# A gs that counts its runs in $work/gs-runs, first on the PATH.
+# A gs that logs its runs in $work/gs-runs, first on the PATH: "tables"
+# for the one that writes the font tables, "reads tables" for one given
+# them, else "gs".
 counting_gs() {
   mkdir -p "$work/counting"
-  printf '#!/bin/sh\necho gs >> "%s/gs-runs"\nexec %s "$@"\n' "$work" "$(command -v gs)" \
-    > "$work/counting/gs"
+  cat > "$work/counting/gs" <<EOF
+#!/bin/sh
+case " \$* " in
+  *" -sSniptTablesOut="*) echo tables ;;
+  *" -sSniptTables="*) echo reads tables ;;
+  *) echo gs ;;
+esac >> "$work/gs-runs"
+exec $(command -v gs) "\$@"
+EOF
   chmod +x "$work/counting/gs"
 }
 
-# gs_runs COMMAND...: the gs processes COMMAND started.
+# gs_runs COMMAND...: the gs processes COMMAND started to render, not
+# counting the one that writes the font tables.
 gs_runs() {
   rm -f "$work/gs-runs"
-  if PATH="$work/counting:$PATH" "$@"; then wc -l < "$work/gs-runs"; else echo "failed"; fi
+  if PATH="$work/counting:$PATH" "$@"; then grep -c -v '^tables$' "$work/gs-runs"; else echo "failed"; fi
+}
+
+# tables_of_runs: how the gs of the last gs_runs came by the font tables.
+tables_of_runs() {
+  printf '%s writes, %s read\n' "$(grep -c '^tables$' "$work/gs-runs")" \
+    "$(grep -c '^reads tables$' "$work/gs-runs")"
 }
 
 # The pages of several processes are the bytes of one process's, and the
@@ -61,8 +77,10 @@ check_workers() {
     long_doc "$program" "$work/$name.ps"
     expect_equal "$name, -j 1: gs runs" 1 \
       "$(gs_runs "$render" -j 1 -r 30 -o "$work/$name-j1.png" "$work/$name.ps")"
+    expect_equal "$name, -j 1: font tables" "0 writes, 0 read" "$(tables_of_runs)"
     expect_equal "$name, -j 3: gs runs" 3 \
       "$(gs_runs "$render" -j 3 -r 30 -o "$work/$name-j3.png" "$work/$name.ps")"
+    expect_equal "$name, -j 3: font tables" "1 writes, 3 read" "$(tables_of_runs)"
     pages=$(grep -c '^%%Page:' "$work/$name.ps")
     [ "$pages" -ge 6 ] && [ "$pages" -lt 8 ] || fail "$name: $pages pages, not 6 or 7"
     expect_equal "$name: pages" "$pages" "$(pages_of "$work/$name-j1.png" | wc -l)"
@@ -156,6 +174,44 @@ on_page_3() {
 
 # A worker that fails, or is killed, ends the render with nothing replaced
 # and no process, page or directory left.
+# The workers draw with the font tables one gs wrote for them; tables that
+# gs did not finish are left, and each worker works its own out.
+check_font_tables() {
+  need gs ghostscript
+  long_doc "$sniptv" "$work/doc.ps"
+  "$render" -j 1 -r 30 -o "$work/j1.png" "$work/doc.ps" || fail "-j 1"
+  gs_program=$(command -v gs)
+  while IFS='|' read -r what after same; do
+    rm -rf "$work/planted" "$work/out"
+    mkdir "$work/planted" "$work/out"
+    cat > "$work/planted/gs" <<EOF
+#!/bin/sh
+case " \$* " in
+  *" -sSniptTablesOut="*) $gs_program "\$@" || exit; $after ;;
+  *" -sSniptTables="*) echo reads tables >> "$work/gs-runs" ;;
+esac
+exec $gs_program "\$@"
+EOF
+    chmod +x "$work/planted/gs"
+    rm -f "$work/gs-runs"
+    PATH="$work/planted:$PATH" "$render" -j 3 -r 30 -o "$work/out/p.png" "$work/doc.ps" \
+      > "$work/err" 2>&1 || fail "$what: $(cat "$work/err")"
+    expect_equal "$what: messages" "" "$(cat "$work/err")"
+    if [ "$same" = same ]; then
+      expect_equal "$what: workers given the tables" 0 "$(cat "$work/gs-runs" 2>/dev/null | wc -l)"
+      same_pages "$what: against -j 1" "$work/j1.png" "$work/out/p.png"
+    else
+      expect_equal "$what: workers given the tables" 3 "$(cat "$work/gs-runs" | wc -l)"
+      if cmp -s "$work/j1-1.png" "$work/out/p-1.png"; then fail "$what: page 1 as with -j 1"; fi
+    fi
+  done <<'EOF_CASES'
+gs fails|exit 1|same
+gs writes nothing|rm font_tables.ps; exit 0|same
+tables cut short|truncate -s 1000 font_tables.ps; exit 0|same
+an em box changed in the tables|sed -i 's,/EmBox \[880 -120 \],/EmBox [980 -20 ],g' font_tables.ps; exit 0|differ
+EOF_CASES
+}
+
 check_worker_failure() {
   need gs ghostscript
   long_doc "$snipt" "$work/doc.ps"

@@ -59,8 +59,8 @@ pages_doc() {
 tree() {
   mkdir -p "$1/bin" "$1/share/snipt"
   cp "$render" "$1/bin/snipt-render"
-  cp "$share/cidfmap" "$share/guard.ps" "$share/prelude.ps" "$share/transparent.ps" \
-    "$share/landscape.ps" "$1/share/snipt/"
+  cp "$share/cidfmap" "$share/guard.ps" "$share/prelude.ps" "$share/font_tables.ps" \
+    "$share/transparent.ps" "$share/landscape.ps" "$1/share/snipt/"
 }
 
 # differing_codes RENDER FONT FIRST LAST: the JIS codes from FIRST to LAST
