@@ -570,10 +570,12 @@ std::optional<failure> render_run::share_font_tables(const work_directory& work,
                    .args = font_tables_args_,
                    .environment = gs_environment(directory),
                    .directory = directory};
-  supervision_result ran = supervise({tables}, watched());
+  // What went wrong here goes wrong in the workers too, which say it.
+  supervision setup = watched();
+  setup.on_message = [](std::string_view) {};
+  supervision_result ran = supervise({tables}, setup);
   if (auto problem = ended(ran, "gs")) return problem;
-  // A gs that failed, or found no fonts, leaves the tables to the workers,
-  // which say what is wrong.
+  // A gs that failed, or found no fonts, leaves the tables to the workers.
   if (signal_ != 0 || ran.failed || !font_tables_complete(directory)) return std::nullopt;
   worker_args.insert(worker_args.begin(), font_tables_argument());
   return std::nullopt;

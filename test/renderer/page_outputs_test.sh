@@ -205,7 +205,7 @@ EOF
       if cmp -s "$work/j1-1.png" "$work/out/p-1.png"; then fail "$what: page 1 as with -j 1"; fi
     fi
   done <<'EOF_CASES'
-gs fails|exit 1|same
+gs fails|echo 'Error: planted' >&2; exit 1|same
 gs writes nothing|rm font_tables.ps; exit 0|same
 tables cut short|truncate -s 1000 font_tables.ps; exit 0|same
 an em box changed in the tables|sed -i 's,/EmBox \[880 -120 \],/EmBox [980 -20 ],g' font_tables.ps; exit 0|differ
