@@ -18,12 +18,19 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// What every gs is run with: quiet, in its sandbox once the file read
+// first has turned it on, through to the end, PostScript's own output on
+// standard error, the font map from `map_directory`.
+std::vector<std::string> common_arguments(const std::string& map_directory) {
+  return {"-q",        "-dSAFER",          "-dDELAYSAFER",      "-dBATCH",
+          "-dNOPAUSE", "-sstdout=%stderr", "-I" + map_directory};
+}
+
 }  // namespace
 
 std::vector<std::string> gs_arguments(const gs_files& files, const options& opts,
                                       const std::string& map_directory, const page_media& media) {
-  std::vector<std::string> args = {"-q",        "-dSAFER",          "-dDELAYSAFER",      "-dBATCH",
-                                   "-dNOPAUSE", "-sstdout=%stderr", "-I" + map_directory};
+  std::vector<std::string> args = common_arguments(map_directory);
   const std::vector<std::string> paper = media_arguments(media);
   args.insert(args.end(), paper.begin(), paper.end());
   std::vector<std::string> protocol = status_protocol_arguments();
@@ -76,16 +83,10 @@ bool ends_with(const std::string& path, std::string_view ending) {
 
 std::vector<std::string> font_tables_arguments(const gs_files& files,
                                                const std::string& map_directory) {
-  return {"-q",
-          "-dSAFER",
-          "-dDELAYSAFER",
-          "-dBATCH",
-          "-dNOPAUSE",
-          "-dNODISPLAY",
-          "-I" + map_directory,
-          std::string("-sSniptTablesOut=") + font_tables_file_name,
-          files.font_tables,
-          files.prelude};
+  std::vector<std::string> args = common_arguments(map_directory);
+  args.insert(args.end(), {"-dNODISPLAY", std::string("-sSniptTablesOut=") + font_tables_file_name,
+                           files.font_tables, files.prelude});
+  return args;
 }
 
 std::string font_tables_argument() {
