@@ -28,6 +28,10 @@ std::vector<std::string> common_arguments(const std::string& map_directory) {
 
 }  // namespace
 
+bool renders_raw_pages(const options& opts) {
+  return opts.kind == output_kind::png && !opts.transparent;
+}
+
 std::vector<std::string> gs_arguments(const gs_files& files, const options& opts,
                                       const std::string& map_directory, const page_media& media) {
   std::vector<std::string> args = common_arguments(map_directory);
@@ -51,11 +55,11 @@ std::vector<std::string> gs_arguments(const gs_files& files, const options& opts
     // bmpgray's levels are pnggray's (pgmraw maps gray its own way, up to
     // three levels off at antialiased edges). gs has no raw device with
     // alpha, so transparent pages stay on its PNG device.
-    args.insert(
-        args.end(),
-        {transparent ? "-sDEVICE=pngalpha" : "-sDEVICE=bmpgray", "-r" + std::to_string(opts.dpi),
-         "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", "-dGridFitTT=0",
-         "-sOutputFile=" + std::string(transparent ? png_pattern : raw_pages_name)});
+    bool raw = renders_raw_pages(opts);
+    args.insert(args.end(),
+                {raw ? "-sDEVICE=bmpgray" : "-sDEVICE=pngalpha", "-r" + std::to_string(opts.dpi),
+                 "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", "-dGridFitTT=0",
+                 "-sOutputFile=" + std::string(raw ? raw_pages_name : png_pattern)});
   }
   // The RGBA device leaves the paper at alpha 0. Its fast colour keeps the
   // gray levels off the ICC path, which puts them a level off here and

@@ -13,13 +13,16 @@
 namespace snipt_render {
 
 struct gs_files {
-  std::string gs;           // the gs program
   std::string guard;        // guard.ps
   std::string prelude;      // prelude.ps
   std::string font_tables;  // font_tables.ps, for the gs that writes the font tables
   std::string transparent;  // transparent.ps, read after the prelude for transparent paper
   std::string landscape;    // landscape.ps, read after the prelude for landscape pages
 };
+
+// Whether gs renders raw gray pages into the FIFO, for snipt-render to
+// encode: PNG pages on paper, not transparent ones.
+bool renders_raw_pages(const options& opts);
 
 // gs's arguments for one render into its directory, on the document's
 // paper: out.pdf, or raw gray pages one after another into the FIFO

@@ -30,11 +30,6 @@ class stream_reader {
     at_ += n;
     return run;
   }
-  // The next byte, or EOF.
-  int get() {
-    const unsigned char* byte = take(1);
-    return byte != nullptr ? *byte : EOF;
-  }
   bool at_end() { return !fill(1); }
   // Passes over `n` bytes; false when the stream ends first.
   bool skip(std::uint64_t n) {

@@ -189,18 +189,20 @@ class render_run {
                                            const std::string& gs_program,
                                            std::vector<std::string>& worker_args);
   // Whether gs renders raw pages for this process to encode.
-  bool raw_pages() const { return opts_.kind == output_kind::png && !opts_.transparent; }
+  bool raw_pages() const { return renders_raw_pages(opts_); }
   // The failure of a run whose PNG pages in `directory` were not all
   // written (`encoded`), if they were not.
   std::optional<failure> encoding_failed(const encoded_pages& encoded,
                                          const std::string& directory) const;
-  // The PDFs in the directories joined in their order into one by qpdf and
-  // put in place.
+  // What the runs in `directories` made, made into the output and put in
+  // place.
   std::optional<failure> finish_runs(const work_directory& work,
                                      const std::vector<std::string>& directories,
                                      const std::optional<std::string>& pdftocairo);
   std::optional<failure> pages_of_runs(const std::vector<std::string>& directories,
                                        output_kind kind, std::vector<std::uint64_t>& pages);
+  // The PDFs in the directories joined in their order into one by qpdf and
+  // put in place.
   std::optional<failure> merge_pdfs(const work_directory& work,
                                     const std::vector<std::string>& directories);
   std::optional<failure> convert_to_svg(const std::string& pdftocairo,
@@ -576,7 +578,7 @@ std::optional<failure> render_run::share_font_tables(const work_directory& work,
   supervision_result ran = supervise({tables}, setup);
   if (auto problem = ended(ran, "gs")) return problem;
   // A gs that failed, or found no fonts, leaves the tables to the workers.
-  if (signal_ != 0 || ran.failed || !font_tables_complete(directory)) return std::nullopt;
+  if (ran.failed || !font_tables_complete(directory)) return std::nullopt;
   worker_args.insert(worker_args.begin(), font_tables_argument());
   return std::nullopt;
 }
@@ -803,12 +805,8 @@ std::optional<failure> render_run::run() {
   }
 
   const std::string share = found.share + "/";
-  gs_files files{found.gs,
-                 share + guard_name,
-                 share + prelude_name,
-                 share + font_tables_name,
-                 share + transparent_name,
-                 share + landscape_name};
+  gs_files files{share + guard_name, share + prelude_name, share + font_tables_name,
+                 share + transparent_name, share + landscape_name};
   // Every gs runs in a directory beside map/: the path from there holds no
   // ':', at which gs splits -I, whatever TMPDIR holds.
   gs_args_ = gs_arguments(files, opts_, "../map", media_of_header(start.bytes));

@@ -2,7 +2,6 @@
 #include "snipt_render/work_layout.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
