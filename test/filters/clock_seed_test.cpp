@@ -15,18 +15,10 @@ namespace snipt {
 namespace {
 
 TEST(Programs, WriteTheCoreDocumentForTheClockSeed) {
-  const struct {
-    const char* name;
-    const char* command;
-    build_settings settings;
-  } programs[] = {
-      {"snipt", SNIPT_BINARY, test::horizontal},
-      {"sniptv", SNIPTV_BINARY, test::vertical},
-  };
   std::string input = test::example_text();
-  for (const auto& p : programs) {
+  for (const auto& p : test::real_programs) {
     std::time_t before = std::time(nullptr);
-    test::command_result r = test::run_command(p.command, input);
+    test::command_result r = test::run_command(p.path, input);
     std::time_t after = std::time(nullptr);
     EXPECT_EQ(r.status, 0) << p.name;
     EXPECT_EQ(test::without_off_paper_note(r.err), "") << p.name;

@@ -106,8 +106,7 @@ TEST(Faults, StreamFaultsAreSurvivedOrReportedAndEndTheRunAtOnce) {
               << p.name << ": " << c.name << ": not the beginning of the document";
           break;
         case written::without_trailer:
-          EXPECT_EQ(r.out, document.substr(0, document.find("showpage\r\n%%Trailer")))
-              << p.name << ": " << c.name;
+          EXPECT_EQ(r.out, test::without_end(document)) << p.name << ": " << c.name;
           break;
         case written::nothing:
           EXPECT_EQ(r.out, "") << p.name << ": " << c.name;

@@ -30,12 +30,6 @@ std::string manual(const char* page) {
   return test::run_command(std::string("zcat /usr/share/man/ja/man1/") + page + ".1.gz", "").out;
 }
 
-// The document of the input up to the failure: everything before the final
-// showpage and the trailer.
-std::string without_end(const std::string& document) {
-  return document.substr(0, document.rfind("showpage\r\n%%Trailer"));
-}
-
 // In Shift-JIS text a Ctrl-Z ends the input, and what follows it, in the
 // same read, the next one or the next file, is pointed out and not read.
 TEST(ShiftJisInput, ACtrlZEndsTheTextAndWhatFollowsIsPointedOut) {
@@ -140,7 +134,8 @@ TEST(Utf8Input, MarksWhatCp932LacksAndStopsAtWhatIsNotUtf8) {
       }
       EXPECT_EQ(test::without_off_paper_note(r.err), err) << p.name << ": " << c.name;
       const std::string document = render_document(p.settings, seed, c.written, decoded_text);
-      EXPECT_EQ(r.out, c.whole ? document : without_end(document)) << p.name << ": " << c.name;
+      EXPECT_EQ(r.out, c.whole ? document : test::without_end(document))
+          << p.name << ": " << c.name;
     }
   }
 }
@@ -249,7 +244,7 @@ TEST(Utf8Input, OtherEncodingsGiveTheDocumentOfTheSameText) {
         test::run_command(std::string(p.path) + " --encoding=EUC-JP -s 1", "\xB0\xEC\n\xA1\n");
     EXPECT_EQ(bad.status, 1) << p.name;
     EXPECT_EQ(bad.err, std::string(p.name) + ": line 2: the input is not EUC-JP\n") << p.name;
-    EXPECT_EQ(bad.out, without_end(render_document(p.settings, 1, cp932("一\n")))) << p.name;
+    EXPECT_EQ(bad.out, test::without_end(render_document(p.settings, 1, cp932("一\n")))) << p.name;
   }
 }
 

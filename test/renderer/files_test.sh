@@ -10,17 +10,13 @@ set -eu
 checks="inputs page_sets replacing limits"
 . "${0%/*}/render_checks.sh"
 
-# render_png WHAT COMMAND...: COMMAND renders the sample document at 20 dpi
-# into $work/WHAT.png; its pages must be those rendered from the file.
+# expect_same_pages WHAT COMMAND...: COMMAND renders the sample document
+# at 20 dpi into $work/WHAT.png, silently; its pages must be those rendered
+# from the file.
 expect_same_pages() {
   what=$1
   shift
-  set +e
-  "$@" > "$work/out" 2> "$work/err"
-  status=$?
-  set -e
-  expect_equal "$what: exit status" 0 "$status"
-  expect_equal "$what: message" "" "$(cat "$work/err")"
+  expect_run "$what" 0 "" "$@"
   expect_equal "$what: pages" "$(pngs "$work/ref.png" | cut -d' ' -f2-)" \
     "$(pngs "$work/$what.png" | cut -d' ' -f2-)"
 }
@@ -103,7 +99,6 @@ check_page_sets() {
   "$snipt" < "$sample" > "$work/doc.ps"
   pages_doc 10 > "$work/ten.ps"
   pages_doc 1 > "$work/one.ps"
-  shim=${SNIPT_FAULT_SHIM:?the path of the fault shim}
   mkdir "$work/set"
   # earlier N: pages 1 to N of the sample's kind in $work/set/out-*.png.
   earlier() {
@@ -139,14 +134,8 @@ check_page_sets() {
 
   # Ctrl-C once the first page is in place: the first page goes back.
   earlier 2
-  set +e
-  env LD_PRELOAD="$shim" SNIPT_FAULT=rename-sigint \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-    "$render" -r 10 -o "$work/set/out.png" "$work/doc.ps" 2> "$work/err"
-  status=$?
-  set -e
-  expect_equal "SIGINT while placing: exit status" 130 "$status"
-  expect_equal "SIGINT while placing: message" "" "$(cat "$work/err")"
+  expect_run "SIGINT while placing" 130 "" \
+    with_fault rename-sigint "$render" -r 10 -o "$work/set/out.png" "$work/doc.ps"
   expect_kept "SIGINT while placing"
 
   # A shorter render takes the higher pages of the longer one away.

@@ -16,10 +16,9 @@ import subprocess
 import sys
 import tempfile
 
-# The tests' helpers, the checkers of rendered pages and the glyph model.
+# The tests' helpers and the checkers of rendered pages.
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(HERE, *path) for path in (("..", "support"), ("..", "oracles"),
-                                                      ("..", "..", "tools"))]
+sys.path[:0] = [os.path.join(HERE, *path) for path in (("..", "support"), ("..", "oracles"))]
 from needs import need_program  # noqa: E402
 from png_image import read_gray_png  # noqa: E402
 

@@ -422,13 +422,8 @@ check_svg_pages() {
   # Without pdftocairo: the package to install, and nothing replaced.
   mkdir "$work/bin"
   ln -s "$(command -v gs)" "$work/bin/gs"
-  set +e
-  PATH=$work/bin "$render" -o "$work/snipt/out.svg" "$work/snipt.ps" > "$work/out" 2> "$work/err"
-  status=$?
-  set -e
-  expect_equal "no pdftocairo: exit status" 1 "$status"
-  expect_equal "no pdftocairo: message" "snipt-render: pdftocairo not found: install poppler-utils" \
-    "$(cat "$work/err")"
+  expect_run "no pdftocairo" 1 "snipt-render: pdftocairo not found: install poppler-utils" \
+    env PATH="$work/bin" "$render" -o "$work/snipt/out.svg" "$work/snipt.ps"
   expect_equal "no pdftocairo: the pages" "out-1.svg out-2.svg" "$(cd "$work/snipt" && ls -A | tr '\n' ' ' | sed 's/ $//')"
   # PDF and PNG need no pdftocairo.
   PATH=$work/bin "$render" -o "$work/no-cairo.pdf" "$work/snipt.ps" || fail "no pdftocairo: a PDF"
@@ -444,14 +439,9 @@ echo "\$*" > "$work/arguments"
 exit 1
 EOF_CAIRO
   chmod +x "$work/showing/pdftocairo"
-  set +e
-  env HOME=/root LD_PRELOAD= XDG_CONFIG_HOME=$work PATH="$work/showing:$PATH" TMPDIR="$work/tmpdir" \
-    "$render" -j 1 -o "$work/snipt/out.svg" "$work/snipt.ps" 9< "$work/snipt.ps" > "$work/out" 2> "$work/err"
-  status=$?
-  set -e
-  expect_equal "pdftocairo fails: exit status" 1 "$status"
-  expect_equal "pdftocairo fails: message" "snipt-render: pdftocairo could not convert the PDF of $work/snipt.ps" \
-    "$(cat "$work/err")"
+  expect_run "pdftocairo fails" 1 "snipt-render: pdftocairo could not convert the PDF of $work/snipt.ps" \
+    env HOME=/root LD_PRELOAD= XDG_CONFIG_HOME="$work" PATH="$work/showing:$PATH" \
+    TMPDIR="$work/tmpdir" "$render" -j 1 -o "$work/snipt/out.svg" "$work/snipt.ps" 9< "$work/snipt.ps"
   expect_equal "pdftocairo fails: the pages" "out-1.svg out-2.svg" "$(cd "$work/snipt" && ls -A | tr '\n' ' ' | sed 's/ $//')"
   expect_equal "pdftocairo fails: left in TMPDIR" "" "$(ls -A "$work/tmpdir")"
   expect_equal "the environment of pdftocairo" "LC_ALL=C PATH=/usr/bin:/bin TMPDIR=$work/tmpdir/snipt-render.X/gs" \

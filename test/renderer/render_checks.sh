@@ -93,6 +93,16 @@ EOF
   "$1" -o "$work/compare.pdf" "$work/compare.ps" 2>&1 | sed 's/^gs: //'
 }
 
+# with_fault FAULT COMMAND...: the command with the fault shim preloaded
+# (test/support/fault_shim.cpp, as the build names it in SNIPT_FAULT_SHIM),
+# which an ASan build lets come first.
+with_fault() {
+  fault=$1
+  shift
+  env LD_PRELOAD="${SNIPT_FAULT_SHIM:?the path of the fault shim}" SNIPT_FAULT="$fault" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$@"
+}
+
 # expect_run WHAT STATUS MESSAGE COMMAND...: the command exits with STATUS
 # and writes MESSAGE as its whole standard error.
 expect_run() {

@@ -9,16 +9,6 @@ set -eu
 checks="same_pdf actions colon_tmpdir staged_swap no_hard_links immutable_page descriptors font_map_names memory_blame killed_leftovers"
 . "${0%/*}/render_checks.sh"
 
-# with_fault FAULT COMMAND...: the command with the fault shim preloaded
-# (test/support/fault_shim.cpp, as the build names it in SNIPT_FAULT_SHIM),
-# which an ASan build lets come first.
-with_fault() {
-  fault=$1
-  shift
-  env LD_PRELOAD="${SNIPT_FAULT_SHIM:?the path of the fault shim}" SNIPT_FAULT="$fault" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$@"
-}
-
 # expect_refused WHAT MESSAGE COMMAND...: the command exits with 1 and its
 # standard error ends with the line "snipt-render: MESSAGE".
 expect_refused() {

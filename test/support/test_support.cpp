@@ -52,6 +52,10 @@ std::string without_off_paper_note(const std::string& err) {
   return std::regex_replace(err, note, "");
 }
 
+std::string without_end(const std::string& document) {
+  return document.substr(0, document.rfind("showpage\r\n%%Trailer"));
+}
+
 command_result run_command(const std::string& command, std::string_view input) {
   std::string in = temp_file(input);
   std::string out = temp_file("");

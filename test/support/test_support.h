@@ -68,6 +68,10 @@ command_result run_command(const std::string& command, std::string_view input);
 // paper, which any long line of text gives without -w.
 std::string without_off_paper_note(const std::string& err);
 
+// The document as a run that failed leaves it: everything before the final
+// showpage and the trailer.
+std::string without_end(const std::string& document);
+
 // While it lives, a write to a pipe whose reader is gone fails with EPIPE
 // instead of ending the test.
 class sigpipe_ignored {
